@@ -1,0 +1,63 @@
+// Keyboard and pointer input as the frame loop applies it (step 3). Front-ends and the driver queue
+// raw events; components read key states and receive pointer events through the handler interfaces.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string_view>
+
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace jl {
+
+enum class Key {
+    None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down,
+    Count
+};
+Key keyFromName(std::string_view name);  // "Z", "Space", "Return", "0"; Key::None when unknown
+const char* keyName(Key k);
+
+class Input {
+public:
+    // Went down in this frame / is held (from the down frame to the frame before the up frame) /
+    // went up in this frame.
+    bool getKeyDown(Key k) const { return state(k).down; }
+    bool getKey(Key k) const { return state(k).held; }
+    bool getKeyUp(Key k) const { return state(k).up; }
+
+    Vec2 pointerPosition() const { return pointerPos_; }
+    bool pointerPressed() const { return pressed_; }
+    Object* pressedObject() const { return press_.get(); }
+
+    // Queued by front-ends; applied at the next frame's input step, in order.
+    void queueKeyDown(Key k);
+    void queueKeyUp(Key k);
+    // A down at a world point: delivered to the topmost handler object under it, or, when target is
+    // given, to target or its nearest ancestor that has a handler.
+    void queuePointerDown(Vec2 worldPos, Object* target = nullptr);
+    void queuePointerMove(Vec2 worldPos);
+    void queuePointerUp(Vec2 worldPos);
+
+private:
+    friend class Engine;
+    struct KeyState { bool down = false, held = false, up = false; };
+    struct Event {
+        enum Kind { KeyDown, KeyUp, PDown, PMove, PUp } kind;
+        Key key = Key::None;
+        Vec2 pos;
+        Ref<Object> target;
+    };
+    const KeyState& state(Key k) const { return keys_[static_cast<size_t>(k)]; }
+    std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
+    std::deque<Event> queue_;
+    Vec2 pointerPos_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    Vec2 pressPos_;
+    Ref<Object> press_;
+};
+
+}  // namespace jl

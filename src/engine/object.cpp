@@ -1,0 +1,173 @@
+#include "engine/object.h"
+
+#include <charconv>
+
+#include "engine/engine.h"
+
+namespace jl {
+
+Component::~Component() = default;
+
+RectTransform& Component::rect() const {
+    if (!object_) throw NullReference("component has no object");
+    return object_->rect();
+}
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_ && !destroyed_) Engine::current().refresh(*this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && !tearingDown_ && object_ && object_->activeInHierarchy();
+}
+
+RoutineHandle Component::startRoutine(Routine routine) { return Engine::current().startRoutineOn(*this, std::move(routine)); }
+void Component::stopRoutine(const RoutineHandle& h) { Engine::current().stopRoutine(h); }
+void Component::stopAllRoutines() { Engine::current().cancelRoutinesOf(*this); }
+
+void Component::invoke(std::string name, std::function<void()> fn, float delay) {
+    auto& e = Engine::current();
+    e.addInvocation({std::move(name), std::move(fn), this, token(), e.time() + delay, -1.f});
+}
+void Component::invokeRepeating(std::string name, std::function<void()> fn, float firstDelay, float period) {
+    auto& e = Engine::current();
+    e.addInvocation({std::move(name), std::move(fn), this, token(), e.time() + firstDelay, period < 0 ? 0 : period});
+}
+void Component::cancelInvoke(const std::string& name) { Engine::current().cancelInvocations(*this, name); }
+bool Component::isInvoking(const std::string& name) const { return Engine::current().hasInvocation(*this, name); }
+
+Object::Object(std::string name) : name_(std::move(name)) {}
+Object::~Object() = default;
+
+bool Object::activeInHierarchy() const {
+    const Object* o = this;
+    for (; o; o = o->parent_) {
+        if (!o->activeSelf_ || o->destroyed_) return false;
+        if (!o->parent_) break;
+    }
+    // A detached object (being copied) or a scene still being built is not active yet.
+    return o && o->scene_ && !o->scene_->staging;
+}
+
+void Object::setActive(bool on) {
+    if (activeSelf_ == on || destroyed_) return;
+    activeSelf_ = on;
+    refreshSubtree();
+}
+
+void Object::refreshSubtree() {
+    auto& e = Engine::current();
+    walk([&](const Object& co) {
+        auto& o = const_cast<Object&>(co);
+        for (size_t i = 0; i < o.components_.size(); ++i) e.refresh(*o.components_[i]);
+        return true;
+    });
+}
+
+void Object::setParent(Object* newParent, bool worldPositionStays) {
+    if (newParent == parent_ && newParent) {
+        setAsLastSibling();
+        return;
+    }
+    if (newParent && newParent->isChildOf(this)) return;  // would make a cycle
+    auto& e = Engine::current();
+    Vec3 wp{};
+    float wr = 0;
+    if (worldPositionStays) {
+        wp = rect_.worldPosition();
+        wr = rect_.worldRotation();
+    }
+    auto self = e.detach(*this);
+    if (newParent) {
+        parent_ = newParent;
+        newParent->children_.push_back(std::move(self));
+        rect_.setParentRect(&newParent->rect_);
+    } else {
+        e.attachRoot(std::move(self), e.activeScene());
+    }
+    if (worldPositionStays) {
+        rect_.setWorldPosition(wp);
+        rect_.setWorldRotation(wr);
+    }
+    refreshSubtree();
+}
+
+Object* Object::child(int i) const {
+    if (i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(i)].get();
+}
+
+Object* Object::findChild(std::string_view path) const {
+    const Object* cur = this;
+    while (!path.empty() && cur) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Object* next = nullptr;
+        for (auto& c : cur->children_)
+            if (!c->destroyed_ && c->name_ == part) {
+                next = c.get();
+                break;
+            }
+        cur = next;
+    }
+    return const_cast<Object*>(cur == this ? nullptr : cur);
+}
+
+int Object::siblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : (scene_ ? scene_->roots : children_);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void Object::setSiblingIndex(int index) {
+    auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots : nullptr);
+    if (!list) return;
+    int cur = siblingIndex();
+    int n = static_cast<int>(list->size());
+    if (index < 0) index = 0;
+    if (index >= n) index = n - 1;
+    if (cur == index) return;
+    auto self = std::move((*list)[static_cast<size_t>(cur)]);
+    list->erase(list->begin() + cur);
+    list->insert(list->begin() + index, std::move(self));
+}
+
+void Object::setAsLastSibling() { setSiblingIndex(1 << 30); }
+
+bool Object::isChildOf(const Object* ancestor) const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+Object* Object::root() {
+    Object* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+std::string Object::path() const {
+    if (!parent_) return "/" + name_;
+    return parent_->path() + "/" + name_;
+}
+
+Component* Object::addComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    if (activeInHierarchy()) Engine::current().refresh(*raw);
+    return raw;
+}
+
+Scene* Object::scene() const {
+    const Object* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->scene_;
+}
+
+}  // namespace jl

@@ -1,0 +1,243 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace jl {
+
+// ---------------------------------------------------------------- ClickEvent
+
+int ClickEvent::addListener(std::function<void()> fn) {
+    runtime_.push_back({nextId_, std::move(fn), {}, false, {}});
+    return nextId_++;
+}
+
+int ClickEvent::addListener(Component* owner, std::function<void()> fn) {
+    runtime_.push_back({nextId_, std::move(fn), owner, owner != nullptr, {}});
+    return nextId_++;
+}
+
+int ClickEvent::addPersistent(Component* owner, std::function<void()> fn, std::string description) {
+    persistent_.push_back({nextId_, std::move(fn), owner, owner != nullptr, std::move(description)});
+    return nextId_++;
+}
+
+void ClickEvent::removeListener(int id) {
+    runtime_.erase(std::remove_if(runtime_.begin(), runtime_.end(), [&](auto& l) { return l.id == id; }), runtime_.end());
+}
+
+void ClickEvent::removeAllListeners() { runtime_.clear(); }
+
+std::vector<std::string> ClickEvent::persistentDescriptions() const {
+    std::vector<std::string> out;
+    for (auto& l : persistent_) out.push_back(l.description);
+    return out;
+}
+
+void ClickEvent::run(std::vector<Listener>& list) {
+    auto snapshot = list;
+    std::vector<int> dead;
+    for (auto& l : snapshot) {
+        if (l.owned && !l.owner) {
+            dead.push_back(l.id);
+            continue;
+        }
+        Engine::guarded("click handler", l.owned ? l.owner.get() : nullptr, l.fn);
+    }
+    if (!dead.empty())
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](auto& l) { return std::find(dead.begin(), dead.end(), l.id) != dead.end(); }),
+                   list.end());
+}
+
+void ClickEvent::invoke() {
+    run(persistent_);
+    run(runtime_);
+}
+
+// ---------------------------------------------------------------- elements
+
+float TextBase::preferredWidth() const { return Engine::current().fonts().preferredWidth(text, fontSize); }
+float TextBase::preferredHeight() const { return Engine::current().fonts().preferredHeight(text, fontSize); }
+
+void Button::onPointerClick(PointerEvent&) {
+    if (!interactable || !isActiveAndEnabled()) return;
+    onClick.invoke();
+}
+
+void Slider::setValue(float v) {
+    v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    if (v == value_) return;
+    value_ = v;
+    auto listeners = onValueChanged;
+    for (auto& l : listeners) Engine::guarded("slider value changed", this, [&] { l(v); });
+}
+
+float Slider::normalizedValue() const {
+    if (maxValue == minValue) return 0;
+    return (value_ - minValue) / (maxValue - minValue);
+}
+
+float HorizontalLayoutGroup::preferredWidth() const {
+    float w = paddingLeft + paddingRight;
+    int n = 0;
+    Object* o = gameObject();
+    for (int i = 0; i < o->childCount(); ++i) {
+        Object* c = o->child(i);
+        if (!c->activeSelf() || c->isDestroyed()) continue;
+        float cw = c->rect().size().x;
+        if (childControlWidth)
+            if (auto* t = c->getComponent<TextBase>()) cw = t->preferredWidth();
+        w += cw;
+        ++n;
+    }
+    if (n > 1) w += spacing * static_cast<float>(n - 1);
+    return w;
+}
+
+void HorizontalLayoutGroup::layout() {
+    Object* o = gameObject();
+    const RectTransform& pr = o->rect();
+    Vec2 psize = pr.size();
+    // Children are placed in the parent's rect, measured from its left edge.
+    float x = paddingLeft;
+    for (int i = 0; i < o->childCount(); ++i) {
+        Object* c = o->child(i);
+        if (!c->activeSelf() || c->isDestroyed()) continue;
+        RectTransform& r = c->rect();
+        Vec2 size = r.size();
+        if (childControlWidth)
+            if (auto* t = c->getComponent<TextBase>()) size.x = t->preferredWidth();
+        r.setAnchorMin({0, 0.5f});
+        r.setAnchorMax({0, 0.5f});
+        r.setSizeDelta(size);
+        Vec2 pivot = r.pivot();
+        float yOffset = (paddingBottom - paddingTop) * 0.5f;
+        r.setAnchoredPosition({x + pivot.x * size.x, yOffset + (pivot.y - 0.5f) * size.y});
+        x += size.x + spacing;
+    }
+    (void)psize;
+}
+
+float ScrollView::horizontalNormalizedPosition() const {
+    Object* c = content.get();
+    Object* v = viewport.get() ? viewport.get() : gameObject();
+    if (!c) return 0;
+    float cw = c->rect().size().x, vw = v->rect().size().x;
+    if (cw <= vw) return 0;
+    // Content's left edge relative to the viewport's left edge.
+    float contentLeft = c->rect().localPosition().x - c->rect().pivot().x * cw;
+    float viewLeft = -v->rect().pivot().x * vw;
+    return std::clamp((viewLeft - contentLeft) / (cw - vw), 0.f, 1.f);
+}
+
+void ScrollView::setHorizontalNormalizedPosition(float t) {
+    Object* c = content.get();
+    Object* v = viewport.get() ? viewport.get() : gameObject();
+    if (!c) return;
+    t = std::clamp(t, 0.f, 1.f);
+    float cw = c->rect().size().x, vw = v->rect().size().x;
+    float overflow = std::max(0.f, cw - vw);
+    float viewLeft = -v->rect().pivot().x * vw;
+    float contentLeft = viewLeft - t * overflow;
+    Vec3 lp = c->rect().localPosition();
+    lp.x = contentLeft + c->rect().pivot().x * cw;
+    c->rect().setLocalPosition(lp);
+}
+
+void ScrollView::layout() {
+    Object* bar = horizontalScrollbar.get();
+    if (!bar || horizontalScrollbarVisibility == Permanent) return;
+    Object* c = content.get();
+    Object* v = viewport.get() ? viewport.get() : gameObject();
+    bool needed = c && c->rect().size().x > v->rect().size().x + 1e-3f;
+    if (bar->activeSelf() != needed) bar->setActive(needed);
+}
+
+// ---------------------------------------------------------------- audio
+
+namespace {
+AudioOutput* g_audio = nullptr;
+}
+void setAudioOutput(AudioOutput* out) { g_audio = out; }
+
+void AudioSource::play() {
+    if (clip.empty()) return;
+    playing_ = true;
+    if (g_audio && !mute) g_audio->play(clip, loop, volume, this);
+}
+
+void AudioSource::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (g_audio) g_audio->stop(this);
+}
+
+void AudioSource::playOneShot(const std::string& c) {
+    if (g_audio && !mute && !c.empty()) g_audio->play(c, false, volume, nullptr);
+}
+
+void AudioSource::onCreated() {
+    if (playOnAwake) play();
+}
+
+void AudioSource::onDisabled() { stop(); }
+
+// ---------------------------------------------------------------- listeners and helpers
+
+EventListener* EventListener::get(Object* o) {
+    if (!o) return nullptr;
+    if (auto* l = o->getComponent<EventListener>()) return l;
+    return o->addComponent<EventListener>();
+}
+
+bool hasPointerHandler(const Object& o) {
+    for (auto& c : o.components()) {
+        if (!c->enabled() || c->isDestroyed()) continue;
+        Component* p = c.get();
+        if (dynamic_cast<PointerDownHandler*>(p) || dynamic_cast<PointerUpHandler*>(p) ||
+            dynamic_cast<PointerClickHandler*>(p) || dynamic_cast<BeginDragHandler*>(p) ||
+            dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+std::vector<Ref<Component>>& layoutList() {
+    static std::vector<Ref<Component>> list;
+    return list;
+}
+void trackLayout(Component* c, bool on) {
+    auto& l = layoutList();
+    l.erase(std::remove_if(l.begin(), l.end(), [&](auto& r) { return !r || r.get() == c; }), l.end());
+    if (on) l.push_back(c);
+}
+int depth(const Object* o) {
+    int d = 0;
+    for (; o; o = o->parent()) ++d;
+    return d;
+}
+}  // namespace
+
+void HorizontalLayoutGroup::onEnabled() { trackLayout(this, true); }
+void HorizontalLayoutGroup::onDisabled() { trackLayout(this, false); }
+void ScrollView::onEnabled() { trackLayout(this, true); }
+void ScrollView::onDisabled() { trackLayout(this, false); }
+
+void layoutAll() {
+    auto& l = layoutList();
+    if (l.empty()) return;
+    // Deepest first, so a group measures children that are already laid out.
+    std::vector<std::pair<int, Component*>> order;
+    for (auto& r : l)
+        if (Component* c = r.get(); c && c->isActiveAndEnabled()) order.emplace_back(-depth(c->gameObject()), c);
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [d, c] : order) {
+        if (auto* g = dynamic_cast<HorizontalLayoutGroup*>(c)) g->layout();
+        else if (auto* s = dynamic_cast<ScrollView*>(c)) s->layout();
+    }
+}
+
+}  // namespace jl

@@ -1,0 +1,196 @@
+// UI elements: image, button, text labels, slider, alpha group, horizontal layout group, scroll view,
+// mask, 2D box collider, audio source and the event listener that collects pointer-click handlers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace jl {
+
+// Handlers of a click. Scene bindings run first, then handlers added by code, in the order added.
+// The list is taken when the event fires, so a handler that hides the button does not stop the rest.
+// A handler that belongs to a component is skipped and dropped once that component is destroyed.
+class ClickEvent {
+public:
+    int addListener(std::function<void()> fn);                    // a plain callback
+    int addListener(Component* owner, std::function<void()> fn);  // dropped with its owner
+    void removeListener(int id);
+    void removeAllListeners();  // those added by code; scene bindings stay
+    int addPersistent(Component* owner, std::function<void()> fn, std::string description = {});
+    void invoke();
+    int listenerCount() const { return static_cast<int>(runtime_.size()); }
+    int persistentCount() const { return static_cast<int>(persistent_.size()); }
+    int count() const { return listenerCount() + persistentCount(); }
+    std::vector<std::string> persistentDescriptions() const;
+
+private:
+    struct Listener {
+        int id;
+        std::function<void()> fn;
+        Ref<Component> owner;
+        bool owned;
+        std::string description;
+    };
+    void run(std::vector<Listener>& list);
+    std::vector<Listener> persistent_;
+    std::vector<Listener> runtime_;
+    int nextId_ = 1;
+};
+
+class Image : public Component {
+    JL_COMPONENT(Image)
+public:
+    std::string sprite;             // = "" // sprite asset name; empty draws a plain rectangle
+    Color color;                    // = white, opaque
+    bool raycastTarget = true;      // = true
+    bool preserveAspect = false;    // = false
+    float fillAmount = 1;           // = 1
+};
+
+// Shared by both text label kinds.
+class TextBase : public Component {
+public:
+    std::string text;               // = ""
+    float fontSize = 24;            // = 24, canvas units
+    Color color{0, 0, 0, 1};        // = black
+    int alignment = 4;              // = 4, 0..8 from top-left to bottom-right (4 = middle centre)
+    float preferredWidth() const;   // unconstrained width of `text` at `fontSize`
+    float preferredHeight() const;
+};
+// The text label.
+class Text : public TextBase {
+    JL_COMPONENT(Text)
+};
+// The separate basic text label kind.
+class BasicText : public TextBase {
+    JL_COMPONENT(BasicText)
+};
+
+class Button : public Component, public PointerClickHandler, public PointerDownHandler, public PointerUpHandler {
+    JL_COMPONENT(Button)
+public:
+    bool interactable = true;  // = true; a button that is not interactable gives no click
+    ClickEvent onClick;
+    bool isPressed() const { return pressed_; }
+    void onPointerClick(PointerEvent&) override;
+    void onPointerDown(PointerEvent&) override { pressed_ = true; }
+    void onPointerUp(PointerEvent&) override { pressed_ = false; }
+
+private:
+    bool pressed_ = false;
+};
+
+class Slider : public Component {
+    JL_COMPONENT(Slider)
+public:
+    float minValue = 0;  // = 0
+    float maxValue = 1;  // = 1
+    float value() const { return value_; }
+    void setValue(float v);  // clamped; tells the listeners when it changes
+    float normalizedValue() const;
+    std::vector<std::function<void(float)>> onValueChanged;
+
+private:
+    float value_ = 0;
+};
+
+// Opacity of an object and its children.
+class AlphaGroup : public Component {
+    JL_COMPONENT(AlphaGroup)
+public:
+    float alpha = 1;            // = 1
+    bool interactable = true;   // = true
+    bool blocksRaycasts = true; // = true
+};
+
+class HorizontalLayoutGroup : public Component {
+    JL_COMPONENT(HorizontalLayoutGroup)
+public:
+    float spacing = 0;          // = 0
+    float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+    bool childControlWidth = false;      // = false; true: children take their preferred width
+    bool childForceExpandWidth = false;  // = false
+    // Places the active children left to right from the left padding, vertically centred.
+    void layout();
+    // Sum of the active children's widths, the spacing between them and the padding.
+    float preferredWidth() const;
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+class ScrollView : public Component {
+    JL_COMPONENT(ScrollView)
+public:
+    enum Visibility { Permanent = 0, AutoHide = 1, AutoHideAndExpandViewport = 2 };
+    Ref<Object> content;
+    Ref<Object> viewport;
+    Ref<Object> horizontalScrollbar;
+    bool horizontal = true;   // = true
+    bool vertical = false;    // = false
+    int horizontalScrollbarVisibility = AutoHide;  // = 1 "hide when not needed"
+    float horizontalNormalizedPosition() const;
+    void setHorizontalNormalizedPosition(float v);  // 0 = left end, 1 = right end
+    // Re-evaluates the scrollbar's visibility for the current content width (end of frame too).
+    void layout();
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+// Clips its children to its rectangle (drawing and pointer hits).
+class Mask : public Component {
+    JL_COMPONENT(Mask)
+public:
+    bool showMaskGraphic = true;  // = true
+};
+
+class BoxCollider2D : public Component {
+    JL_COMPONENT(BoxCollider2D)
+public:
+    Vec2 size{1, 1};  // = (1, 1)
+    Vec2 offset;      // = (0, 0)
+};
+
+// What plays sound: set by the front-end; headless it only records.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void play(const std::string& clip, bool loop, float volume, const void* source) = 0;
+    virtual void stop(const void* source) = 0;
+};
+void setAudioOutput(AudioOutput* out);  // nullptr: silent
+
+class AudioSource : public Component {
+    JL_COMPONENT(AudioSource)
+public:
+    std::string clip;          // = "" // audio clip asset name
+    bool loop = false;         // = false
+    bool playOnAwake = false;  // = false
+    float volume = 1;          // = 1
+    bool mute = false;         // = false
+    bool isPlaying() const { return playing_; }
+    void play();
+    void stop();
+    void playOneShot(const std::string& clip);
+    void onCreated() override;
+    void onDisabled() override;
+
+private:
+    bool playing_ = false;
+};
+
+// Collects pointer-click handlers on its object; get() creates it there when there is none.
+class EventListener : public Component, public PointerClickHandler {
+    JL_COMPONENT(EventListener)
+public:
+    ClickEvent onClick;
+    void onPointerClick(PointerEvent&) override { onClick.invoke(); }
+    static EventListener* get(Object* o);
+};
+
+bool hasPointerHandler(const Object& o);  // any enabled component that takes pointer events
+void layoutAll();  // every enabled layout group and scroll view, deepest first (end of frame)
+
+}  // namespace jl

@@ -1,0 +1,153 @@
+// Pointer targets, drag and click delivery, click handler order.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+using namespace jl;
+
+namespace {
+
+class Grab : public Component, public PointerDownHandler, public PointerUpHandler, public BeginDragHandler,
+             public DragHandler, public EndDragHandler, public PointerClickHandler {
+    JL_COMPONENT(Grab)
+public:
+    std::vector<std::string> got;
+    void onPointerDown(PointerEvent&) override { got.push_back("down"); }
+    void onPointerUp(PointerEvent&) override { got.push_back("up"); }
+    void onBeginDrag(PointerEvent&) override { got.push_back("begin"); }
+    void onDrag(PointerEvent& e) override { got.push_back("drag"); last = e.position; }
+    void onEndDrag(PointerEvent&) override { got.push_back("end"); }
+    void onPointerClick(PointerEvent&) override { got.push_back("click"); }
+    Vec2 last;
+};
+
+Object* box(Engine& e, const char* name, Vec2 pos, Vec2 size, Object* parent = nullptr) {
+    Object* o = e.createObject(name, parent);
+    o->rect().setAnchoredPosition(pos);
+    o->rect().setSizeDelta(size);
+    return o;
+}
+
+using V = std::vector<std::string>;
+
+TEST(Pointer, TopmostHandlerUnderPointerGetsDownAndDragThenEndWithoutClick) {
+    Engine e;
+    Object* under = box(e, "Under", {0, 0}, {100, 100});
+    auto* gu = under->addComponent<Grab>();
+    Object* over = box(e, "Over", {0, 0}, {100, 100});
+    auto* go = over->addComponent<Grab>();
+    box(e, "Plain", {0, 0}, {100, 100});  // drawn last, but has no handler: lets the pointer through
+    e.input().queuePointerDown({10, 10});
+    e.tick();
+    e.input().queuePointerMove({20, 10});
+    e.tick();
+    e.input().queuePointerMove({30, 10});
+    e.tick();
+    e.input().queuePointerUp({30, 10});
+    e.tick();
+    EXPECT_TRUE(gu->got.empty());
+    EXPECT_EQ(go->got, (V{"down", "begin", "drag", "drag", "up", "end"}));
+    EXPECT_EQ(go->last, (Vec2{30, 10}));
+}
+
+TEST(Pointer, ChildWithoutHandlerPassesDownToNearestAncestorWithOneAndClickWithoutMove) {
+    Engine e;
+    Object* parent = box(e, "P", {0, 0}, {200, 200});
+    auto* g = parent->addComponent<Grab>();
+    box(e, "C", {50, 50}, {20, 20}, parent);
+    e.input().queuePointerDown({50, 50});
+    e.tick();
+    e.input().queuePointerUp({50, 50});
+    e.tick();
+    EXPECT_EQ(g->got, (V{"down", "up", "click"}));
+}
+
+TEST(Pointer, MaskClipsHitsOutsideItsRect) {
+    Engine e;
+    Object* mask = box(e, "Mask", {0, 0}, {50, 50});
+    mask->addComponent<Mask>();
+    Object* inner = box(e, "Inner", {0, 0}, {400, 400}, mask);
+    auto* g = inner->addComponent<Grab>();
+    e.input().queuePointerDown({150, 0});
+    e.tick();
+    EXPECT_TRUE(g->got.empty());
+    e.input().queuePointerUp({150, 0});
+    e.input().queuePointerDown({10, 0});
+    e.tick();
+    EXPECT_EQ(g->got, (V{"down"}));
+}
+
+TEST(Pointer, DisabledComponentGetsNothing) {
+    Engine e;
+    Object* o = box(e, "O", {0, 0}, {100, 100});
+    auto* a = o->addComponent<Grab>();
+    auto* b = o->addComponent<Grab>();
+    b->setEnabled(false);
+    e.input().queuePointerDown({0, 0}, o);
+    e.input().queuePointerUp({0, 0});
+    e.tick();
+    EXPECT_EQ(a->got, (V{"down", "up", "click"}));
+    EXPECT_TRUE(b->got.empty());
+}
+
+class Binder : public Component {
+    JL_COMPONENT(Binder)
+};
+
+TEST(Click, SceneBindingsFirstThenCodeHandlersAndHidingDoesNotStopTheRest) {
+    Engine e;
+    Object* o = box(e, "Btn", {0, 0}, {100, 100});
+    auto* btn = o->addComponent<Button>();
+    std::vector<int> order;
+    btn->onClick.addListener([&] {
+        order.push_back(2);
+        o->setActive(false);
+    });
+    btn->onClick.addListener([&] { order.push_back(3); });
+    btn->onClick.addPersistent(nullptr, [&] { order.push_back(1); }, "bound");
+    e.input().queuePointerDown({0, 0});
+    e.input().queuePointerUp({0, 0});
+    e.tick();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Click, NotInteractableGivesNoClickAndDestroyedOwnerHandlerIsDropped) {
+    Engine e;
+    Object* o = box(e, "Btn", {0, 0}, {100, 100});
+    auto* btn = o->addComponent<Button>();
+    Object* ownerObj = e.createObject("Owner");
+    auto* owner = ownerObj->addComponent<Binder>();
+    int n = 0, plain = 0;
+    btn->onClick.addListener(owner, [&] { ++n; });
+    btn->onClick.addListener([&] { ++plain; });
+    btn->interactable = false;
+    e.input().queuePointerDown({0, 0});
+    e.input().queuePointerUp({0, 0});
+    e.tick();
+    EXPECT_EQ(n, 0);
+    btn->interactable = true;
+    e.destroy(ownerObj);
+    e.tick();
+    e.input().queuePointerDown({0, 0});
+    e.input().queuePointerUp({0, 0});
+    e.tick();
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(btn->onClick.listenerCount(), 1);
+}
+
+TEST(Click, EventListenerIsCreatedOnceAndCollectsHandlers) {
+    Engine e;
+    Object* o = box(e, "O", {0, 0}, {10, 10});
+    auto* l = EventListener::get(o);
+    EXPECT_EQ(EventListener::get(o), l);
+    int n = 0;
+    l->onClick.addListener([&] { ++n; });
+    e.input().queuePointerDown({0, 0});
+    e.input().queuePointerUp({0, 0});
+    e.tick();
+    EXPECT_EQ(n, 1);
+}
+
+}  // namespace
