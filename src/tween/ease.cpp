@@ -71,7 +71,8 @@ float evaluate(Ease ease, float t, float duration, float overshootOrAmplitude, f
     if (t <= 0.f) return 0.f;
     const float x = t / duration;
     const float s = overshootOrAmplitude;
-    const float p = (period > 0.f ? period : kDefaultPeriodFraction * duration) / duration;
+    // Elastic period in units of the duration.
+    auto p = [&] { return period > 0.f ? period / duration : kDefaultPeriodFraction; };
     switch (ease) {
         case Ease::Linear: return x;
         case Ease::InSine: return inSine(x);
@@ -95,10 +96,10 @@ float evaluate(Ease ease, float t, float duration, float overshootOrAmplitude, f
         case Ease::InCirc: return inCirc(x);
         case Ease::OutCirc: return out(x, inCirc);
         case Ease::InOutCirc: return inOut(x, inCirc);
-        case Ease::InElastic: return inElastic(x, s, p);
-        case Ease::OutElastic: return outElastic(x, s, p);
+        case Ease::InElastic: return inElastic(x, s, p());
+        case Ease::OutElastic: return outElastic(x, s, p());
         case Ease::InOutElastic:
-            return x < 0.5f ? inElastic(2.f * x, s, p) / 2.f : 0.5f + outElastic(2.f * x - 1.f, s, p) / 2.f;
+            return x < 0.5f ? inElastic(2.f * x, s, p()) / 2.f : 0.5f + outElastic(2.f * x - 1.f, s, p()) / 2.f;
         case Ease::InBack: return x * x * ((s + 1.f) * x - s);
         case Ease::OutBack: { const float y = x - 1.f; return 1.f + y * y * ((s + 1.f) * y + s); }
         case Ease::InOutBack: {

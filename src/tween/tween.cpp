@@ -38,8 +38,9 @@ struct LoopPos {
     double local = 0;  // time within the loop, already reversed for a backward yoyo loop
 };
 
-// Where time u (delay excluded) falls in a timeline of `loops` loops of length L.
-LoopPos locate(double u, double L, int loops, LoopType type) {
+// Where time u (delay excluded) falls in a timeline of `loops` loops of length L. `hint` holds the
+// loop found last time, which is almost always still right and spares a division.
+LoopPos locate(double u, double L, int loops, LoopType type, long long& hint) {
     LoopPos p;
     if (L <= 0) {
         p.loop = loops > 0 ? loops - 1 : 0;
@@ -50,7 +51,9 @@ LoopPos locate(double u, double L, int loops, LoopType type) {
         p.loop = loops - 1;
         p.local = L;
     } else {
-        p.loop = static_cast<long long>(std::floor((u + kEps) / L));
+        const double begin = static_cast<double>(hint) * L;
+        if (u + kEps < begin || u + kEps >= begin + L) hint = static_cast<long long>(std::floor((u + kEps) / L));
+        p.loop = hint;
         p.local = std::clamp(u - static_cast<double>(p.loop) * L, 0.0, L);
     }
     if (type == LoopType::Yoyo && (p.loop & 1)) p.local = L - p.local;
@@ -61,6 +64,7 @@ LoopPos locate(double u, double L, int loops, LoopType type) {
 void terminate(Node& n) {
     if (n.killed) return;
     n.killed = true;
+    n.markGone();
     n.forEachItem([](Node& item) { terminate(item); });
     auto cb = std::move(n.onKillFn);
     n.onKillFn = nullptr;
@@ -214,7 +218,7 @@ bool SequenceNode::seek(double t, Ctx& ctx) {
     if (t == lastT) return true;
     const double full = fullLength();
     const bool wasEnd = lastT >= 0 && lastT >= full - kEps;
-    const LoopPos p = locate(std::max(0.0, t - delay), total, loops, loopType);
+    const LoopPos p = locate(std::max(0.0, t - delay), total, loops, loopType, loopHint);
     if (curLoop < 0) curLoop = 0;
     if (p.loop < curLoop) {  // sent back (a restarting parent, a rewind): from the top
         if (!moveTo(0, ctx, true)) return false;
@@ -287,6 +291,7 @@ std::shared_ptr<Node> takeItem(SequenceNode& seq, const TweenHandle& h) {
         item->loops = 1;
     }
     item->parent = &seq;
+    item->markGone();
     item->paused = false;
     item->hasStart = false;
     item->lastT = -1;
@@ -312,6 +317,10 @@ Node::Node(Target t) : target(std::move(t)), status(std::make_shared<Status>()) 
 }
 
 Node::~Node() { status->node = nullptr; }
+
+void Node::markGone() {
+    if (manager) manager->dirty_ = true;
+}
 
 double Node::fullLength() const {
     const double L = loopLength();
@@ -346,11 +355,13 @@ bool ValueNode::seek(double t, Ctx& ctx) {
     fireStartOnce(*this);
     if (killed || ctx.aborted()) return true;
     if (t == lastT) return true;
-    const double full = fullLength();
+    const double full = duration <= 0 ? delay
+                        : loops < 0   ? std::numeric_limits<double>::infinity()
+                                      : delay + loops * static_cast<double>(duration);
     const bool wasEnd = lastT >= 0 && lastT >= full - kEps;
     float f = 1.f;
     if (duration > 0) {
-        const LoopPos p = locate(std::max(0.0, t - delay), duration, loops, loopType);
+        const LoopPos p = locate(std::max(0.0, t - delay), duration, loops, loopType, loopHint);
         f = easeAt(static_cast<float>(p.local), duration);
     }
     if (!targetAlive()) return false;
@@ -511,7 +522,10 @@ void TweenManager::step() {
             detail::terminate(node);
         }
     }
-    std::erase_if(active_, [](const std::shared_ptr<Node>& p) { return p->killed || p->parent; });
+    if (dirty_) {
+        std::erase_if(active_, [](const std::shared_ptr<Node>& p) { return p->killed || p->parent; });
+        dirty_ = false;
+    }
     stepping_ = false;
 }
 

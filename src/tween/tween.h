@@ -180,6 +180,7 @@ public:
 
     bool targetAlive() const { return !tracked || !target.alive.expired(); }
     double fullLength() const;   // delay + all loops; infinity for endless loops
+    void markGone();             // tells the manager to drop it from the top level
     double endOfForwardLoop() const;  // for completing endless loops: end of the next forward loop
 
     Target target;
@@ -201,6 +202,7 @@ public:
     double origin = 0;        // top level: game time its timeline started at
     double position = 0;      // top level: timeline time at the last step
     double lastT = -1;        // last time seek() applied
+    long long loopHint = 0;   // loop index seek() found last
     std::shared_ptr<Status> status;
 
 protected:
@@ -292,8 +294,10 @@ private:
     int forEachTopLevel(const std::function<bool(detail::Node&)>& f);
 
     std::function<double()> clock_;
+    friend class detail::Node;
     std::vector<std::shared_ptr<detail::Node>> active_;  // top level, in making order
     bool stepping_ = false;
+    bool dirty_ = false;  // some top-level node was killed or moved into a sequence
 };
 
 }  // namespace jl::tw

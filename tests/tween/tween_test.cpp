@@ -513,6 +513,57 @@ TEST_F(TweenTest, KillingAnItemLeavesTheRestOfTheSequence) {
     EXPECT_EQ(calls, (Calls{"first.kill"}));
 }
 
+TEST_F(TweenTest, RewindTargetRewindsASequenceHoldingItsTween) {
+    int mask = 0;
+    float height = 100;
+    auto seq = mgr.sequence();
+    seq.append(tween(&height, 0, 1, {&mask}));
+    mgr.step();
+    frames(2);
+    EXPECT_FLOAT_EQ(height, 50);
+    EXPECT_EQ(mgr.rewindTarget(&mask), 1);
+    EXPECT_FLOAT_EQ(height, 100);
+    EXPECT_FALSE(seq.isPlaying());
+    frames(3);
+    EXPECT_FLOAT_EQ(height, 100);
+    seq.play();
+    frames(2);
+    EXPECT_FLOAT_EQ(height, 50);
+}
+
+TEST_F(TweenTest, SequencesNest) {
+    float a = 0, b = 0;
+    auto inner = mgr.sequence();
+    inner.append(tween(&b, 1, 0.5f)).setLoops(2);
+    auto outer = mgr.sequence();
+    outer.append(tween(&a, 1, 0.5f)).append(inner);
+    outer.onComplete(record("outer.complete"));
+    mgr.step();
+    frames(2);
+    EXPECT_FLOAT_EQ(a, 1);
+    EXPECT_FLOAT_EQ(b, 0);
+    frame();
+    EXPECT_FLOAT_EQ(b, 0.5f);
+    frames(2);  // the inner sequence's second loop
+    EXPECT_FLOAT_EQ(b, 0.5f);
+    EXPECT_TRUE(calls.empty());
+    frame();
+    EXPECT_FLOAT_EQ(b, 1);
+    EXPECT_EQ(calls, (Calls{"outer.complete"}));
+}
+
+TEST_F(TweenTest, KillTargetCompletingAnEndlessRockSetsItsEndValue) {
+    int key = 0;
+    float angle = 0;
+    tween(&angle, 30, 0.5f, {&key}).setLoops(-1, LoopType::Yoyo).onComplete(record("complete"));
+    mgr.step();
+    frames(3);  // on the way back
+    EXPECT_FLOAT_EQ(angle, 15);
+    mgr.killTarget(&key, true);
+    EXPECT_FLOAT_EQ(angle, 30);
+    EXPECT_EQ(calls, (Calls{"complete"}));
+}
+
 // --- destroyed targets
 
 TEST_F(TweenTest, TargetDestroyedMidFlightIsKilledQuietly) {
