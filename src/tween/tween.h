@@ -16,6 +16,9 @@
 //   removed. A callback that throws is logged as an error and the step goes on.
 // - Before every get and set the target's liveness token is checked; a tween whose target is gone
 //   is killed quietly (on-kill runs, nothing touches the target).
+// - Loops: a frame that lands exactly on a loop boundary shows the next loop's start (a restart
+//   jumps back there); the end of the last loop is held when it completes. A rewound tween keeps
+//   the start value it read and does not run on-start again.
 //
 // Sequences own their items: an item leaves the manager's top level and is driven by the sequence.
 // - An item reads its start value when the sequence first reaches it (so a chain of tweens on one
@@ -24,7 +27,10 @@
 //   forward, and on-kill once, when the sequence ends or is killed (after the sequence's on-complete,
 //   before its on-kill). Pausing an item has no effect: pause the sequence.
 // - An item whose target is gone kills the whole sequence quietly, as killTarget() would.
-// - An item with endless loops plays one loop inside a sequence.
+// - An item with endless loops plays one loop inside a sequence. Set an item's delay and loops
+//   before adding it: its length is taken then.
+// - Callbacks added with appendCallback run when the sequence passes them playing forward (not on
+//   a yoyo's way back).
 #pragma once
 #include <functional>
 #include <memory>
