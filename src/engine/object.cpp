@@ -73,23 +73,14 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
     }
     if (newParent && newParent->isChildOf(this)) return;  // would make a cycle
     auto& e = Engine::current();
-    Vec3 wp{};
-    float wr = 0;
-    if (worldPositionStays) {
-        wp = rect_.worldPosition();
-        wr = rect_.worldRotation();
-    }
+    // The rect solves its anchored position so the local (or world) placement is kept.
+    rect_.setParent(newParent ? &newParent->rect_ : nullptr, worldPositionStays);
     auto self = e.detach(*this);
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));
-        rect_.setParentRect(&newParent->rect_);
     } else {
         e.attachRoot(std::move(self), e.activeScene());
-    }
-    if (worldPositionStays) {
-        rect_.setWorldPosition(wp);
-        rect_.setWorldRotation(wr);
     }
     refreshSubtree();
 }

@@ -163,9 +163,9 @@ AudioOutput* g_audio = nullptr;
 void setAudioOutput(AudioOutput* out) { g_audio = out; }
 
 void AudioSource::play() {
-    if (clip.empty()) return;
+    if (!clip) return;
     playing_ = true;
-    if (g_audio && !mute) g_audio->play(clip, loop, volume, this);
+    if (g_audio && !mute) g_audio->play(clip.name, loop, volume, this);
 }
 
 void AudioSource::stop() {
@@ -174,8 +174,8 @@ void AudioSource::stop() {
     if (g_audio) g_audio->stop(this);
 }
 
-void AudioSource::playOneShot(const std::string& c) {
-    if (g_audio && !mute && !c.empty()) g_audio->play(c, false, volume, nullptr);
+void AudioSource::playOneShot(const AudioClip& c) {
+    if (g_audio && !mute && c) g_audio->play(c.name, false, volume, nullptr);
 }
 
 void AudioSource::onCreated() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets.h"
 #include "engine/object.h"
 
 namespace jl {
@@ -43,7 +44,7 @@ private:
 class Image : public Component {
     JL_COMPONENT(Image)
 public:
-    std::string sprite;             // = "" // sprite asset name; empty draws a plain rectangle
+    Sprite sprite;                  // = none; none draws a plain rectangle
     Color color;                    // = white, opaque
     bool raycastTarget = true;      // = true
     bool preserveAspect = false;    // = false
@@ -165,7 +166,7 @@ void setAudioOutput(AudioOutput* out);  // nullptr: silent
 class AudioSource : public Component {
     JL_COMPONENT(AudioSource)
 public:
-    std::string clip;          // = "" // audio clip asset name
+    AudioClip clip;            // = none
     bool loop = false;         // = false
     bool playOnAwake = false;  // = false
     float volume = 1;          // = 1
@@ -173,7 +174,7 @@ public:
     bool isPlaying() const { return playing_; }
     void play();
     void stop();
-    void playOneShot(const std::string& clip);
+    void playOneShot(const AudioClip& clip);
     void onCreated() override;
     void onDisabled() override;
 

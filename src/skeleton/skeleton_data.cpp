@@ -290,7 +290,7 @@ private:
         for (size_t i = 0; i < keys.size(); ++i) {
             std::string el = tlEl + ": key #" + std::to_string(i);
             const Json& j = object(keys[i], el, "a key");
-            Key<V> key;
+            TimelineKey<V> key;
             key.time = number(required(j, "time", el), el, "time");
             if (key.time < 0) fail(el, "negative time");
             if (!tl.keys.empty() && key.time < tl.keys.back().time) fail(el, "keys out of time order");

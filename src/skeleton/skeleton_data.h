@@ -80,7 +80,7 @@ private:
 enum class Curve { Linear, Stepped };
 
 template <class V>
-struct Key {
+struct TimelineKey {
     float time = 0;
     V value{};
     Curve curve = Curve::Linear;  // shapes the span to the next key
@@ -89,7 +89,7 @@ struct Key {
 template <class V>
 struct Timeline {
     int target = 0;  // bone index (rotate, translate, scale) or slot index (attachment)
-    std::vector<Key<V>> keys;  // never empty, times non-decreasing
+    std::vector<TimelineKey<V>> keys;  // never empty, times non-decreasing
 
     // The value at `time`: held before the first key and after the last one.
     V sample(float time) const;
@@ -157,9 +157,9 @@ V Timeline<V>::sample(float time) const {
         size_t mid = (lo + hi) / 2;
         if (keys[mid].time <= time) lo = mid; else hi = mid;
     }
-    const Key<V>& k = keys[lo];
+    const TimelineKey<V>& k = keys[lo];
     if (lo + 1 == keys.size() || k.curve == Curve::Stepped) return k.value;
-    const Key<V>& n = keys[lo + 1];
+    const TimelineKey<V>& n = keys[lo + 1];
     float span = n.time - k.time;
     if (span <= 0) return n.value;
     return detail::mixValue(k.value, n.value, (time - k.time) / span);

@@ -1,0 +1,644 @@
+// Field reflection: every component class declares its fields and bindable operations once, by the
+// names the game's design gives them. From that one declaration come scene-file loading, copying for
+// instantiate, the driver's reads, host messages and button bindings.
+//
+//   class CoinManager : public Component {
+//       JL_COMPONENT(CoinManager)
+//   public:
+//       static void reflect(TypeBuilder<CoinManager>& t) {
+//           t.field("coinText", &CoinManager::coinText)          // a scene may set it
+//            .readonly("currentCoins", &CoinManager::currentCoins)  // private: read only
+//            .property("Instance", [](const CoinManager&) { return Ref<CoinManager>(Instance()); })
+//            .op("AddCoins", &CoinManager::AddCoins)             // bindable, one int argument
+//            .staticField("isFirst", &CoinManager::isFirst);     // read as CoinManager.isFirst
+//       }
+//   };
+//   JL_REGISTER(CoinManager)   // in the .cpp
+//
+// Value types a field may have: bool, int, int64_t, float, double, std::string, enums declared with
+// JL_ENUM, Vec2, Vec3, Color, Sprite, AudioClip, Ease (tween), AnimationCurve, Ref<Object>,
+// Ref<AnyComponent>, records (a struct with `static void reflect(RecordBuilder<R>&)`), shared
+// records (std::shared_ptr<R>: C#-style reference objects that several holders share), and
+// std::vector / std::array / std::deque of any of these. Tween handles, callbacks and events are
+// registered with `readonly` through their own codecs (read as whether they are set / a count).
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace jl {
+
+using Json = nlohmann::json;
+
+// ---------------------------------------------------------------- enums
+
+struct EnumInfo {
+    std::vector<std::pair<std::string, long long>> members;  // declaration order
+    const char* nameOf(long long v) const {
+        for (auto& [n, x] : members)
+            if (x == v) return n.c_str();
+        return nullptr;
+    }
+    bool valueOf(const std::string& n, long long* v) const {
+        for (auto& [m, x] : members)
+            if (m == n) {
+                *v = x;
+                return true;
+            }
+        return false;
+    }
+};
+template <class E>
+struct EnumTraits;  // specialised by JL_ENUM: static const EnumInfo& info();
+
+// JL_ENUM(ns::Type, "A", 0, "B", 1, ...) at namespace jl scope, after the enum is declared.
+#define JL_ENUM(Type, ...)                                                                         \
+    template <>                                                                                    \
+    struct EnumTraits<Type> {                                                                      \
+        static const EnumInfo& info() {                                                            \
+            static const EnumInfo i = ::jl::detail::makeEnumInfo(__VA_ARGS__);                     \
+            return i;                                                                              \
+        }                                                                                          \
+    };
+
+namespace detail {
+inline void addMembers(EnumInfo&) {}
+template <class V, class... R>
+void addMembers(EnumInfo& i, const char* n, V v, R... rest) {
+    i.members.emplace_back(n, static_cast<long long>(v));
+    addMembers(i, rest...);
+}
+template <class... A>
+EnumInfo makeEnumInfo(A... a) {
+    EnumInfo i;
+    addMembers(i, a...);
+    return i;
+}
+template <class E, class = void>
+struct IsReflectedEnum : std::false_type {};
+template <class E>
+struct IsReflectedEnum<E, std::void_t<decltype(EnumTraits<E>::info())>> : std::true_type {};
+}  // namespace detail
+
+template <class E>
+const char* enumName(E v) {
+    const char* n = EnumTraits<E>::info().nameOf(static_cast<long long>(v));
+    return n ? n : "";
+}
+// The enum's text form as C# prints it: the member name, or the number when there is none.
+template <class E>
+std::string enumText(E v) {
+    const char* n = EnumTraits<E>::info().nameOf(static_cast<long long>(v));
+    return n ? std::string(n) : std::to_string(static_cast<long long>(v));
+}
+
+// ---------------------------------------------------------------- contexts
+
+// What a scene file load (or a driver `call`) knows while it turns JSON into field values.
+struct ReadContext {
+    // Resolves "/Root/Child" (or "/Root/Child.Type") to an object; the loader supplies it.
+    std::function<Object*(const std::string& path)> resolveObject;
+    // Whether an asset of this kind ("sprite", "clip", "skeleton") and name exists; null: accept all.
+    std::function<bool(const std::string& kind, const std::string& name)> assetExists;
+    // Loads skeleton data by asset name (the skeleton layer supplies it).
+    std::function<std::shared_ptr<const void>(const std::string& name)> loadSkeleton;
+    std::vector<std::string>* errors = nullptr;  // findings; null: ignore
+    std::string where;                            // "file: /Path Type.field" prefix for findings
+    void error(const std::string& what) const {
+        if (errors) errors->push_back(where + ": " + what);
+    }
+};
+
+// ---------------------------------------------------------------- codecs
+
+template <class T, class = void>
+struct Codec;  // static Json write(const T&); static bool read(T&, const Json&, const ReadContext&);
+               // static void copy(const T& from, T& to, const CloneMap&);
+
+template <class T>
+struct PlainCodec {
+    static void copy(const T& from, T& to, const CloneMap&) { to = from; }
+};
+
+template <>
+struct Codec<bool> : PlainCodec<bool> {
+    static Json write(const bool& v) { return v; }
+    static bool read(bool& v, const Json& j, const ReadContext& c) {
+        if (!j.is_boolean()) return c.error("expected true or false"), false;
+        v = j.get<bool>();
+        return true;
+    }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> : PlainCodec<T> {
+    static Json write(const T& v) { return v; }
+    static bool read(T& v, const Json& j, const ReadContext& c) {
+        if (j.is_number_integer()) {
+            long long x = j.get<long long>();
+            if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+                return c.error("integer out of range"), false;
+            v = static_cast<T>(x);
+            return true;
+        }
+        if (j.is_number_unsigned()) {
+            v = static_cast<T>(j.get<unsigned long long>());
+            return true;
+        }
+        return c.error("expected an integer"), false;
+    }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCodec<T> {
+    static Json write(const T& v) { return v; }
+    static bool read(T& v, const Json& j, const ReadContext& c) {
+        if (!j.is_number()) return c.error("expected a number"), false;
+        v = j.get<T>();
+        return true;
+    }
+};
+
+template <>
+struct Codec<std::string> : PlainCodec<std::string> {
+    static Json write(const std::string& v) { return v; }
+    static bool read(std::string& v, const Json& j, const ReadContext& c) {
+        if (!j.is_string()) return c.error("expected a text"), false;
+        v = j.get<std::string>();
+        return true;
+    }
+};
+
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E> && detail::IsReflectedEnum<E>::value>> : PlainCodec<E> {
+    static Json write(const E& v) {
+        const char* n = EnumTraits<E>::info().nameOf(static_cast<long long>(v));
+        if (n) return n;
+        return static_cast<long long>(v);
+    }
+    static bool read(E& v, const Json& j, const ReadContext& c) {
+        long long x = 0;
+        if (j.is_string()) {
+            if (!EnumTraits<E>::info().valueOf(j.get<std::string>(), &x))
+                return c.error("unknown enum member '" + j.get<std::string>() + "'"), false;
+        } else if (j.is_number_integer()) {
+            x = j.get<long long>();
+        } else {
+            return c.error("expected an enum member name"), false;
+        }
+        v = static_cast<E>(x);
+        return true;
+    }
+};
+
+template <>
+struct Codec<Vec2> : PlainCodec<Vec2> {
+    static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+    static bool read(Vec2& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            return c.error("expected [x, y]"), false;
+        v = {j[0].get<float>(), j[1].get<float>()};
+        return true;
+    }
+};
+
+template <>
+struct Codec<Vec3> : PlainCodec<Vec3> {
+    static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+    static bool read(Vec3& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return c.error("expected [x, y, z]"), false;
+        for (auto& e : j)
+            if (!e.is_number()) return c.error("expected [x, y, z]"), false;
+        v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.f};
+        return true;
+    }
+};
+
+template <>
+struct Codec<Color> : PlainCodec<Color> {
+    static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+    static bool read(Color& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return c.error("expected [r, g, b, a]"), false;
+        for (auto& e : j)
+            if (!e.is_number()) return c.error("expected [r, g, b, a]"), false;
+        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.f};
+        return true;
+    }
+};
+
+namespace detail {
+template <class A>
+bool readAsset(A& v, const Json& j, const ReadContext& c, const char* kind) {
+    if (j.is_null()) {
+        v = A{};
+        return true;
+    }
+    if (!j.is_string()) return c.error(std::string("expected a ") + kind + " name"), false;
+    std::string n = j.get<std::string>();
+    if (!n.empty() && c.assetExists && !c.assetExists(kind, n)) return c.error(std::string("missing ") + kind + " '" + n + "'"), false;
+    v = A{n};
+    return true;
+}
+}  // namespace detail
+
+template <>
+struct Codec<Sprite> : PlainCodec<Sprite> {
+    static Json write(const Sprite& v) { return v.name.empty() ? Json(nullptr) : Json(v.name); }
+    static bool read(Sprite& v, const Json& j, const ReadContext& c) { return detail::readAsset(v, j, c, "sprite"); }
+};
+
+template <>
+struct Codec<AudioClip> : PlainCodec<AudioClip> {
+    static Json write(const AudioClip& v) { return v.name.empty() ? Json(nullptr) : Json(v.name); }
+    static bool read(AudioClip& v, const Json& j, const ReadContext& c) { return detail::readAsset(v, j, c, "clip"); }
+};
+
+Json writeObjectRef(const Object* o);
+Json writeComponentRef(const Component* c);
+// Resolves a reference text: "/Path" (an object) or "/Path.Type" (a component on it).
+Object* readObjectRef(const Json& j, const ReadContext& c, std::string* componentType, bool* isNull);
+
+template <>
+struct Codec<Ref<Object>> {
+    static Json write(const Ref<Object>& v) { return writeObjectRef(v.get()); }
+    static bool read(Ref<Object>& v, const Json& j, const ReadContext& c) {
+        bool isNull = false;
+        std::string type;
+        Object* o = readObjectRef(j, c, &type, &isNull);
+        if (isNull) {
+            v = nullptr;
+            return true;
+        }
+        if (!o) return false;
+        v = o;
+        return true;
+    }
+    static void copy(const Ref<Object>& from, Ref<Object>& to, const CloneMap& m) { to = m.map(from.get()); }
+};
+
+template <class T>
+struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static Json write(const Ref<T>& v) { return writeComponentRef(v.get()); }
+    static bool read(Ref<T>& v, const Json& j, const ReadContext& c) {
+        bool isNull = false;
+        std::string type;
+        Object* o = readObjectRef(j, c, &type, &isNull);
+        if (isNull) {
+            v = nullptr;
+            return true;
+        }
+        if (!o) return false;
+        T* found = nullptr;
+        for (auto& comp : o->components()) {
+            auto* t = dynamic_cast<T*>(comp.get());
+            if (t && (type.empty() || type == comp->typeName())) {
+                found = t;
+                break;
+            }
+        }
+        if (!found) return c.error("no matching component on " + o->path()), false;
+        v = found;
+        return true;
+    }
+    static void copy(const Ref<T>& from, Ref<T>& to, const CloneMap& m) {
+        Component* mapped = from.get() ? m.map(static_cast<Component*>(from.get())) : nullptr;
+        to = mapped ? dynamic_cast<T*>(mapped) : nullptr;
+    }
+};
+
+// ---------------------------------------------------------------- records
+
+struct FieldInfo {
+    std::string name;
+    bool sceneSettable = true;
+    std::function<Json(const void* owner)> get;
+    std::function<bool(void* owner, const Json&, const ReadContext&)> set;
+    std::function<void(const void* from, void* to, const CloneMap&)> copy;
+    std::function<void(void* owner)> tag;  // gives Ref fields their names
+};
+
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(std::vector<FieldInfo>& out) : out_(out) {}
+    template <class T>
+    RecordBuilder& field(const char* name, T R::*m) {
+        out_.push_back(makeField<R, T>(name, m, true));
+        return *this;
+    }
+    template <class T>
+    RecordBuilder& readonly(const char* name, T R::*m) {
+        out_.push_back(makeField<R, T>(name, m, false));
+        return *this;
+    }
+    template <class O, class T>
+    static FieldInfo makeField(const char* name, T O::*m, bool settable) {
+        FieldInfo f;
+        f.name = name;
+        f.sceneSettable = settable;
+        f.get = [m](const void* o) { return Codec<T>::write(static_cast<const O*>(o)->*m); };
+        f.set = [m](void* o, const Json& j, const ReadContext& c) { return Codec<T>::read(static_cast<O*>(o)->*m, j, c); };
+        f.copy = [m](const void* a, void* b, const CloneMap& map) {
+            Codec<T>::copy(static_cast<const O*>(a)->*m, static_cast<O*>(b)->*m, map);
+        };
+        if constexpr (requires(T& t) { t.setFieldName(name); })
+            f.tag = [m, name](void* o) { (static_cast<O*>(o)->*m).setFieldName(name); };
+        return f;
+    }
+
+private:
+    std::vector<FieldInfo>& out_;
+};
+
+template <class R>
+const std::vector<FieldInfo>& recordFields() {
+    static const std::vector<FieldInfo> fields = [] {
+        std::vector<FieldInfo> f;
+        RecordBuilder<R> b(f);
+        R::reflect(b);
+        return f;
+    }();
+    return fields;
+}
+
+template <class R>
+struct Codec<R, std::void_t<decltype(R::reflect(std::declval<RecordBuilder<R>&>()))>> {
+    static Json write(const R& v) {
+        Json j = Json::object();
+        for (auto& f : recordFields<R>()) j[f.name] = f.get(&v);
+        return j;
+    }
+    static bool read(R& v, const Json& j, const ReadContext& c) {
+        if (!j.is_object()) return c.error("expected a record"), false;
+        bool ok = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const FieldInfo* fi = nullptr;
+            for (auto& f : recordFields<R>())
+                if (f.name == it.key()) fi = &f;
+            if (!fi) {
+                c.error("unknown field '" + it.key() + "'");
+                ok = false;
+                continue;
+            }
+            ok = fi->set(&v, it.value(), c) && ok;
+        }
+        return ok;
+    }
+    static void copy(const R& from, R& to, const CloneMap& m) {
+        for (auto& f : recordFields<R>()) f.copy(&from, &to, m);
+    }
+};
+
+// A shared record: null or one instance that several holders may point at.
+template <class R>
+struct Codec<std::shared_ptr<R>> {
+    static Json write(const std::shared_ptr<R>& v) { return v ? Codec<R>::write(*v) : Json(nullptr); }
+    static bool read(std::shared_ptr<R>& v, const Json& j, const ReadContext& c) {
+        if (j.is_null()) {
+            v = nullptr;
+            return true;
+        }
+        auto r = std::make_shared<R>();
+        if (!Codec<R>::read(*r, j, c)) return false;
+        v = std::move(r);
+        return true;
+    }
+    // A copy gets its own instance, as a serialised copy would.
+    static void copy(const std::shared_ptr<R>& from, std::shared_ptr<R>& to, const CloneMap& m) {
+        if (!from) {
+            to = nullptr;
+            return;
+        }
+        to = std::make_shared<R>();
+        Codec<R>::copy(*from, *to, m);
+    }
+};
+
+// ---------------------------------------------------------------- containers
+
+namespace detail {
+template <class C, class T>
+Json writeList(const C& list) {
+    Json j = Json::array();
+    for (auto& e : list) j.push_back(Codec<T>::write(e));
+    return j;
+}
+}  // namespace detail
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Json write(const std::vector<T>& v) { return detail::writeList<std::vector<T>, T>(v); }
+    static bool read(std::vector<T>& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array()) return c.error("expected a list"), false;
+        std::vector<T> out(j.size());
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) ok = Codec<T>::read(out[i], j[i], c) && ok;
+        v = std::move(out);
+        return ok;
+    }
+    static void copy(const std::vector<T>& from, std::vector<T>& to, const CloneMap& m) {
+        to.clear();
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], to[i], m);
+    }
+};
+
+template <class T>
+struct Codec<std::deque<T>> {
+    static Json write(const std::deque<T>& v) { return detail::writeList<std::deque<T>, T>(v); }
+    static bool read(std::deque<T>& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array()) return c.error("expected a list"), false;
+        std::deque<T> out(j.size());
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) ok = Codec<T>::read(out[i], j[i], c) && ok;
+        v = std::move(out);
+        return ok;
+    }
+    static void copy(const std::deque<T>& from, std::deque<T>& to, const CloneMap& m) {
+        to.clear();
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], to[i], m);
+    }
+};
+
+template <class T, size_t N>
+struct Codec<std::array<T, N>> {
+    static Json write(const std::array<T, N>& v) { return detail::writeList<std::array<T, N>, T>(v); }
+    static bool read(std::array<T, N>& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array() || j.size() != N) return c.error("expected a list of " + std::to_string(N)), false;
+        bool ok = true;
+        for (size_t i = 0; i < N; ++i) ok = Codec<T>::read(v[i], j[i], c) && ok;
+        return ok;
+    }
+    static void copy(const std::array<T, N>& from, std::array<T, N>& to, const CloneMap& m) {
+        for (size_t i = 0; i < N; ++i) Codec<T>::copy(from[i], to[i], m);
+    }
+};
+
+// ---------------------------------------------------------------- component types
+
+struct OpInfo {
+    std::string name;
+    // "none", "int", "float", "text", "bool", "enum", "ref": what a binding may pass.
+    std::string argKind = "none";
+    // Calls the operation; `arg` is null for none. False when the argument does not fit.
+    std::function<bool(Component&, const Json* arg, const ReadContext&)> call;
+};
+
+struct StaticInfo {
+    std::string name;
+    std::function<Json()> get;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;  // in declaration order
+    std::vector<OpInfo> ops;
+    std::vector<StaticInfo> statics;
+    const FieldInfo* field(const std::string& n) const {
+        for (auto& f : fields)
+            if (f.name == n) return &f;
+        return nullptr;
+    }
+    const OpInfo* op(const std::string& n) const {
+        for (auto& o : ops)
+            if (o.name == n) return &o;
+        return nullptr;
+    }
+    const StaticInfo* staticField(const std::string& n) const {
+        for (auto& s : statics)
+            if (s.name == n) return &s;
+        return nullptr;
+    }
+};
+
+namespace detail {
+template <class A>
+const char* argKindOf() {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, bool>) return "bool";
+    else if constexpr (std::is_enum_v<D>) return "enum";
+    else if constexpr (std::is_integral_v<D>) return "int";
+    else if constexpr (std::is_floating_point_v<D>) return "float";
+    else if constexpr (std::is_same_v<D, std::string>) return "text";
+    else return "ref";
+}
+}  // namespace detail
+
+template <class C>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& t) : t_(t) {}
+    template <class T>
+    TypeBuilder& field(const char* name, T C::*m) {
+        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, m, true));
+        return *this;
+    }
+    template <class T>
+    TypeBuilder& readonly(const char* name, T C::*m) {
+        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, m, false));
+        return *this;
+    }
+    // A read-only value computed from the component (a property, or an event's subscriber count).
+    template <class G>
+    TypeBuilder& property(const char* name, G getter) {
+        FieldInfo f;
+        f.name = name;
+        f.sceneSettable = false;
+        f.get = [getter](const void* o) {
+            using T = std::decay_t<decltype(getter(*static_cast<const C*>(o)))>;
+            return Codec<T>::write(getter(*static_cast<const C*>(o)));
+        };
+        t_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // Fields of a base class, declared by the base's own template reflect.
+    template <class G>
+    TypeBuilder& inherit(G&& declareBase) {
+        declareBase(*this);
+        return *this;
+    }
+    template <class R>
+    TypeBuilder& op(const char* name, R (C::*fn)()) {
+        t_.ops.push_back({name, "none", [fn](Component& c, const Json*, const ReadContext&) {
+                              (static_cast<C&>(c).*fn)();
+                              return true;
+                          }});
+        return *this;
+    }
+    template <class R, class A>
+    TypeBuilder& op(const char* name, R (C::*fn)(A)) {
+        using D = std::decay_t<A>;
+        t_.ops.push_back({name, detail::argKindOf<A>(), [fn](Component& c, const Json* arg, const ReadContext& ctx) {
+                              D value{};
+                              if (!arg) return ctx.error("the operation takes an argument"), false;
+                              if (!Codec<D>::read(value, *arg, ctx)) return false;
+                              (static_cast<C&>(c).*fn)(value);
+                              return true;
+                          }});
+        return *this;
+    }
+    template <class T>
+    TypeBuilder& staticField(const char* name, T* p) {
+        t_.statics.push_back({name, [p] { return Codec<T>::write(*p); }});
+        return *this;
+    }
+    template <class G>
+    TypeBuilder& staticProperty(const char* name, G getter) {
+        t_.statics.push_back({name, [getter] {
+                                  using T = std::decay_t<decltype(getter())>;
+                                  return Codec<T>::write(getter());
+                              }});
+        return *this;
+    }
+
+private:
+    TypeInfo& t_;
+};
+
+// The registry of reflected component types, by class name.
+const TypeInfo* typeInfo(const std::string& name);
+const TypeInfo* typeInfoOf(const Component& c);
+std::vector<std::string> reflectedTypeNames();
+void registerTypeInfo(TypeInfo info);  // also registers the engine's ComponentType (create, copy)
+
+// Field value of a component by name, as the driver prints it; nullopt when there is no such field.
+std::optional<Json> readField(const Component& c, const std::string& field);
+
+// Registers C with a declaring function (default: C::reflect).
+template <class C, class F>
+bool registerComponentWith(F&& declare) {
+    TypeInfo t;
+    t.name = C::staticTypeName();
+    t.create = [] { return std::make_unique<C>(); };
+    TypeBuilder<C> b(t);
+    declare(b);
+    registerTypeInfo(std::move(t));
+    return true;
+}
+template <class C>
+bool registerComponent() {
+    return registerComponentWith<C>([](TypeBuilder<C>& b) { C::reflect(b); });
+}
+
+// Registers a component class at start-up. Put it in the class's .cpp at namespace scope. (The game
+// and scene libraries are linked whole, so a registration nobody calls still runs.)
+#define JL_REGISTER(Class) \
+    [[maybe_unused]] static const bool jl_registered_##Class = ::jl::registerComponent<Class>();
+
+}  // namespace jl
