@@ -800,6 +800,18 @@ void Engine::setStore(std::unique_ptr<SettingsStore> s) {
 }
 
 namespace {
+std::vector<std::function<void()>>& staticResets() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+}  // namespace
+
+void onResetStatics(std::function<void()> reset) { staticResets().push_back(std::move(reset)); }
+void resetStatics() {
+    for (auto& r : staticResets()) r();
+}
+
+namespace {
 std::map<std::string, ComponentType>& typeRegistry() {
     static std::map<std::string, ComponentType> types;
     return types;

@@ -299,4 +299,9 @@ private:
 
 inline Engine& engine() { return Engine::current(); }
 
+// Process-wide state that lives across scene loads (static fields of game components) registers a
+// reset here, so tests and the driver can start each case from a fresh process state.
+void onResetStatics(std::function<void()> reset);
+void resetStatics();
+
 }  // namespace jl
