@@ -40,6 +40,11 @@ SequenceHandle sequence(Component* target);
 
 int kill(const void* target, bool complete = false);  // every tween of the object or component
 int rewind(const void* target);                       // back to start values, delays included; paused
+
+// For routines: `co_await tween::finished(handle);` waits until the tween completes or is killed.
+inline WaitUntil finished(TweenHandle h) {
+    return WaitUntil([h] { return !h.isActive(); });
+}
 }  // namespace tween
 
 }  // namespace jl
