@@ -1,0 +1,28 @@
+// A draggable UI picture: follows the pointer while dragged and, when IsReturn is set, snaps back to
+// where the drag began when released.
+#pragma once
+
+#include "engine/object.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+class DragAndDropImage : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler {
+    JL_COMPONENT(DragAndDropImage)
+public:
+    bool IsReturn = false;  // = false // snap back to the drag's start when released
+
+    void onBeginDrag(PointerEvent&) override;
+    void onDrag(PointerEvent&) override;
+    void onEndDrag(PointerEvent&) override;
+
+    template <class B>
+    static void reflect(B& t) {
+        t.field("IsReturn", &DragAndDropImage::IsReturn).readonly("initialPosition", &DragAndDropImage::initialPosition);
+    }
+
+private:
+    Vec2 initialPosition;  // = anchored position at the start of the current drag
+};
+
+}  // namespace jl

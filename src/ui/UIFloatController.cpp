@@ -1,0 +1,69 @@
+#include "ui/UIFloatController.h"
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "game/registered.h"
+#include "tween/tweens.h"
+
+namespace jl {
+
+Ref<UIFloatController> UIFloatController::registered() { return registeredInstance<UIFloatController>(); }
+
+Ref<UIFloatController> UIFloatController::Instance() {
+    Ref<UIFloatController>& inst = registeredInstance<UIFloatController>();
+    if (!inst) inst = Engine::current().findOrCreate<UIFloatController>();
+    return inst;
+}
+
+void UIFloatController::FloatUp() {
+    if (!uiElement) return;
+    uiElement->setActive(true);
+    Object* o = uiElement.get();
+    tween::anchorPosY(o, o->rect().anchoredPosition().y + floatDistance, floatDuration).setEase(floatEase);
+}
+
+void UIFloatController::FloatDown() {
+    if (!uiElement) return;
+    Object* o = uiElement.get();
+    tween::anchorPosY(o, o->rect().anchoredPosition().y - floatDistance, floatDuration).setEase(floatEase);
+    startRoutine(WaitBeforeDeactivation());
+}
+
+void UIFloatController::ShowUI() {
+    if (!uiElement) return;
+    if (auto* group = uiElement->getComponent<AlphaGroup>()) {
+        group->alpha = 0;
+        group->gameObject()->setActive(true);
+        tween::fade(group, 1, floatDuration);
+        return;
+    }
+    uiElement->setActive(true);
+    FloatUp();
+}
+
+void UIFloatController::HideUI() {
+    if (!uiElement) return;
+    if (auto* group = uiElement->getComponent<AlphaGroup>()) {
+        Ref<Object> panel = group->gameObject();
+        tween::fade(group, 0, floatDuration).onKill([panel] {
+            if (panel) panel->setActive(false);
+        });
+        return;
+    }
+    FloatDown();
+    uiElement->setActive(false);
+}
+
+void UIFloatController::onUpdate() {
+    if (Engine::current().input().getKeyDown(Key::H)) FloatUp();
+}
+
+Routine UIFloatController::WaitBeforeDeactivation() {
+    co_await WaitSeconds(0.5f);
+    // Whatever the controller points at now, which may not be the panel that was floated.
+    uiElement->setActive(false);
+}
+
+JL_REGISTER(UIFloatController)
+
+}  // namespace jl
