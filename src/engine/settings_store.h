@@ -1,14 +1,20 @@
-// The settings store: integer and text values under text keys. (Interface and the in-memory store;
-// the SQLite store comes with its own file.)
+// The settings store: integer and text values under text keys, each kept with its type.
+// Every set, delete and batch is durable when it returns true; a write that fails returns false,
+// logs an error and leaves the store (memory and disk) as it was. Single-threaded, like the game.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace jl {
+
+namespace detail {
+struct SqliteDb;
+}
 
 using PrefValue = std::variant<int, std::string>;
 
@@ -17,12 +23,14 @@ public:
     virtual ~SettingsStore() = default;
     virtual bool hasKey(const std::string& key) const = 0;
     virtual int getInt(const std::string& key, int def = 0) const = 0;  // a text value reads as def
-    virtual std::string getString(const std::string& key, const std::string& def = "") const = 0;
-    virtual std::optional<PrefValue> get(const std::string& key) const = 0;
+    virtual std::string getString(const std::string& key, const std::string& def = "") const = 0;  // an int reads as def
+    virtual std::optional<PrefValue> get(const std::string& key) const = 0;  // raw value or nullopt
     virtual bool setInt(const std::string& key, int value) = 0;  // true = durable on return
     virtual bool setString(const std::string& key, const std::string& value) = 0;
     virtual bool deleteKey(const std::string& key) = 0;
     virtual bool save() = 0;  // flush point
+
+    // Several sets and deletes that commit together (a payment and what it buys).
     class Batch {
     public:
         struct Op {
@@ -34,7 +42,8 @@ public:
         Batch& setInt(std::string k, int v) { ops_.push_back({Op::SetInt, std::move(k), v, {}}); return *this; }
         Batch& setString(std::string k, std::string v) { ops_.push_back({Op::SetString, std::move(k), 0, std::move(v)}); return *this; }
         Batch& deleteKey(std::string k) { ops_.push_back({Op::Delete, std::move(k), 0, {}}); return *this; }
-        const std::vector<Op>& ops() const { return ops_; }
+        const std::vector<Op>& ops() const { return ops_; }  // in the order they were added
+        bool empty() const { return ops_.empty(); }
 
     private:
         std::vector<Op> ops_;
@@ -43,44 +52,88 @@ public:
     virtual std::vector<std::string> keys() const = 0;  // sorted
 };
 
-class MemoryStore : public SettingsStore {
+// The values as the game sees them; both stores answer reads from one of these.
+class PrefMap {
 public:
-    bool hasKey(const std::string& key) const override { return values_.count(key) != 0; }
-    int getInt(const std::string& key, int def = 0) const override {
-        auto it = values_.find(key);
-        if (it == values_.end() || !std::holds_alternative<int>(it->second)) return def;
-        return std::get<int>(it->second);
-    }
-    std::string getString(const std::string& key, const std::string& def = "") const override {
-        auto it = values_.find(key);
-        if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) return def;
-        return std::get<std::string>(it->second);
-    }
-    std::optional<PrefValue> get(const std::string& key) const override {
-        auto it = values_.find(key);
-        if (it == values_.end()) return std::nullopt;
-        return it->second;
-    }
-    bool setInt(const std::string& key, int value) override { values_[key] = value; return true; }
-    bool setString(const std::string& key, const std::string& value) override { values_[key] = value; return true; }
-    bool deleteKey(const std::string& key) override { values_.erase(key); return true; }
-    bool save() override { return true; }
-    bool commit(const Batch& batch) override {
-        for (auto& op : batch.ops()) {
-            if (op.kind == Batch::Op::SetInt) values_[op.key] = op.i;
-            else if (op.kind == Batch::Op::SetString) values_[op.key] = op.s;
-            else values_.erase(op.key);
-        }
-        return true;
-    }
-    std::vector<std::string> keys() const override {
-        std::vector<std::string> k;
-        for (auto& [key, v] : values_) k.push_back(key);
-        return k;
-    }
+    bool has(const std::string& key) const { return values_.count(key) != 0; }
+    int getInt(const std::string& key, int def) const;
+    std::string getString(const std::string& key, const std::string& def) const;
+    std::optional<PrefValue> get(const std::string& key) const;
+    std::vector<std::string> keys() const;
+    void set(const std::string& key, PrefValue value) { values_[key] = std::move(value); }
+    void erase(const std::string& key) { values_.erase(key); }
+    void apply(const SettingsStore::Batch& batch);
+    void clear() { values_.clear(); }
+    size_t size() const { return values_.size(); }
 
 private:
     std::map<std::string, PrefValue> values_;
+};
+
+// Answers every read from the values in memory; the stores below differ in how they write.
+class CachedStore : public SettingsStore {
+public:
+    bool hasKey(const std::string& key) const override { return values_.has(key); }
+    int getInt(const std::string& key, int def = 0) const override { return values_.getInt(key, def); }
+    std::string getString(const std::string& key, const std::string& def = "") const override {
+        return values_.getString(key, def);
+    }
+    std::optional<PrefValue> get(const std::string& key) const override { return values_.get(key); }
+    std::vector<std::string> keys() const override { return values_.keys(); }
+
+protected:
+    PrefMap values_;
+};
+
+// In memory only: tests, and the driver without a store file.
+class MemoryStore : public CachedStore {
+public:
+    bool setInt(const std::string& key, int value) override;
+    bool setString(const std::string& key, const std::string& value) override;
+    bool deleteKey(const std::string& key) override;
+    bool save() override;
+    bool commit(const Batch& batch) override;
+
+    // From now on every write fails as a full or read-only disk would (for tests of callers).
+    void setFailWrites(bool fail) { failWrites_ = fail; }
+
+private:
+    bool refuse(const std::string& what);
+    bool failWrites_ = false;
+};
+
+// One SQLite file in WAL mode with synchronous=FULL; reads come from a copy in memory that is
+// loaded from the file on open and changed only after the file has taken the write.
+//
+// Opening: a file that cannot be read as a store (not a database, truncated, another schema, fails
+// its quick check) is renamed to "<path>.corrupt-<UTC timestamp>" with its -wal and -shm, and an
+// error names both paths. If "<path>.lastgood" exists and passes the same check, it takes the
+// store's place (another error says so); otherwise the store starts empty on a fresh file.
+// After every clean open of an existing file the store is copied to "<path>.lastgood".
+// A file that can be read but not written opens read-only: values read as stored, writes fail.
+class SqliteStore : public CachedStore {
+public:
+    static std::unique_ptr<SqliteStore> open(const std::string& path);  // never null
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    bool setInt(const std::string& key, int value) override;
+    bool setString(const std::string& key, const std::string& value) override;
+    bool deleteKey(const std::string& key) override;
+    bool save() override;
+    bool commit(const Batch& batch) override;
+
+    const std::string& path() const { return path_; }
+    bool writable() const;  // false when no file could be opened for writing: every write fails
+    static std::string lastGoodPath(const std::string& path) { return path + ".lastgood"; }
+
+private:
+    explicit SqliteStore(std::string path);
+    bool write(const Batch& batch);
+
+    std::string path_;
+    std::unique_ptr<detail::SqliteDb> db_;
 };
 
 }  // namespace jl
