@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,6 +39,11 @@
 #include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/animation_curve.h"
+#include "engine/ui.h"
+#include "skeleton/skeleton_data.h"
+#include "tween/ease.h"
+#include "tween/tween.h"
 
 namespace jl {
 
@@ -117,8 +123,14 @@ struct ReadContext {
     std::function<std::shared_ptr<const void>(const std::string& name)> loadSkeleton;
     std::vector<std::string>* errors = nullptr;  // findings; null: ignore
     std::string where;                            // "file: /Path Type.field" prefix for findings
-    void error(const std::string& what) const {
+    // Also told of every finding with its kind (the scene loader's findings); null: not told.
+    std::function<void(const char* kind, const std::string& what)> sink;
+    // Kinds: "wrong-type" (the default), "unknown-field", "unknown-enum", "missing-asset",
+    // "broken-reference", "duplicate-path", "bad-binding", "read-only".
+    void error(const std::string& what) const { error("wrong-type", what); }
+    void error(const char* kind, const std::string& what) const {
         if (errors) errors->push_back(where + ": " + what);
+        if (sink) sink(kind, what);
     }
 };
 
@@ -147,6 +159,13 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> : PlainCodec<T> {
     static Json write(const T& v) { return v; }
     static bool read(T& v, const Json& j, const ReadContext& c) {
+        if (j.is_number_unsigned()) {
+            unsigned long long x = j.get<unsigned long long>();
+            if (x > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+                return c.error("integer out of range"), false;
+            v = static_cast<T>(x);
+            return true;
+        }
         if (j.is_number_integer()) {
             long long x = j.get<long long>();
             if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
@@ -155,20 +174,28 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             v = static_cast<T>(x);
             return true;
         }
-        if (j.is_number_unsigned()) {
-            v = static_cast<T>(j.get<unsigned long long>());
-            return true;
-        }
         return c.error("expected an integer"), false;
     }
 };
+
+namespace detail {
+// A JSON number as T; false for non-numbers and for values T cannot hold (1e300 as a float).
+template <class T>
+bool numberAs(const Json& j, T* out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+    *out = static_cast<T>(d);
+    return true;
+}
+}  // namespace detail
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCodec<T> {
     static Json write(const T& v) { return v; }
     static bool read(T& v, const Json& j, const ReadContext& c) {
         if (!j.is_number()) return c.error("expected a number"), false;
-        v = j.get<T>();
+        if (!detail::numberAs(j, &v)) return c.error("number out of range"), false;
         return true;
     }
 };
@@ -194,7 +221,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E> && detail::IsReflectedEnum<E>
         long long x = 0;
         if (j.is_string()) {
             if (!EnumTraits<E>::info().valueOf(j.get<std::string>(), &x))
-                return c.error("unknown enum member '" + j.get<std::string>() + "'"), false;
+                return c.error("unknown-enum", "unknown enum member '" + j.get<std::string>() + "'"), false;
         } else if (j.is_number_integer()) {
             x = j.get<long long>();
         } else {
@@ -209,9 +236,10 @@ template <>
 struct Codec<Vec2> : PlainCodec<Vec2> {
     static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
     static bool read(Vec2& v, const Json& j, const ReadContext& c) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+        Vec2 r;
+        if (!j.is_array() || j.size() != 2 || !detail::numberAs(j[0], &r.x) || !detail::numberAs(j[1], &r.y))
             return c.error("expected [x, y]"), false;
-        v = {j[0].get<float>(), j[1].get<float>()};
+        v = r;
         return true;
     }
 };
@@ -220,10 +248,11 @@ template <>
 struct Codec<Vec3> : PlainCodec<Vec3> {
     static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
     static bool read(Vec3& v, const Json& j, const ReadContext& c) {
+        float f[3] = {0, 0, 0};
         if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return c.error("expected [x, y, z]"), false;
-        for (auto& e : j)
-            if (!e.is_number()) return c.error("expected [x, y, z]"), false;
-        v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.f};
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!detail::numberAs(j[i], &f[i])) return c.error("expected [x, y, z]"), false;
+        v = {f[0], f[1], f[2]};
         return true;
     }
 };
@@ -232,10 +261,11 @@ template <>
 struct Codec<Color> : PlainCodec<Color> {
     static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
     static bool read(Color& v, const Json& j, const ReadContext& c) {
+        float f[4] = {0, 0, 0, 1};
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return c.error("expected [r, g, b, a]"), false;
-        for (auto& e : j)
-            if (!e.is_number()) return c.error("expected [r, g, b, a]"), false;
-        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.f};
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!detail::numberAs(j[i], &f[i])) return c.error("expected [r, g, b, a]"), false;
+        v = {f[0], f[1], f[2], f[3]};
         return true;
     }
 };
@@ -249,7 +279,8 @@ bool readAsset(A& v, const Json& j, const ReadContext& c, const char* kind) {
     }
     if (!j.is_string()) return c.error(std::string("expected a ") + kind + " name"), false;
     std::string n = j.get<std::string>();
-    if (!n.empty() && c.assetExists && !c.assetExists(kind, n)) return c.error(std::string("missing ") + kind + " '" + n + "'"), false;
+    if (!n.empty() && c.assetExists && !c.assetExists(kind, n))
+        return c.error("missing-asset", std::string("missing ") + kind + " '" + n + "'"), false;
     v = A{n};
     return true;
 }
@@ -310,7 +341,7 @@ struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
                 break;
             }
         }
-        if (!found) return c.error("no matching component on " + o->path()), false;
+        if (!found) return c.error("broken-reference", "no matching component on " + o->path()), false;
         v = found;
         return true;
     }
@@ -319,6 +350,81 @@ struct Codec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         to = mapped ? dynamic_cast<T*>(mapped) : nullptr;
     }
 };
+
+// ---------------------------------------------------------------- engine, tween and skeleton values
+
+// Eases by member name ("OutQuint").
+template <>
+struct Codec<tw::Ease> : PlainCodec<tw::Ease> {
+    static Json write(const tw::Ease& v) { return tw::easeName(v); }
+    static bool read(tw::Ease& v, const Json& j, const ReadContext& c) {
+        if (!j.is_string()) return c.error("expected an ease name"), false;
+        if (!tw::easeFromName(j.get<std::string>(), &v))
+            return c.error("unknown-enum", "unknown ease '" + j.get<std::string>() + "'"), false;
+        return true;
+    }
+};
+
+// Keys as [[time, value, inTangent, outTangent], ...]; [time, value] has flat tangents and a null
+// tangent stands for an infinite one (a step), which JSON cannot write as a number.
+template <>
+struct Codec<AnimationCurve> : PlainCodec<AnimationCurve> {
+    static Json write(const AnimationCurve& v);
+    static bool read(AnimationCurve& v, const Json& j, const ReadContext& c);
+};
+
+// Skeleton data by skeleton asset name; copies share the one loaded data.
+template <>
+struct Codec<std::shared_ptr<const SkeletonData>> : PlainCodec<std::shared_ptr<const SkeletonData>> {
+    static Json write(const std::shared_ptr<const SkeletonData>& v);
+    static bool read(std::shared_ptr<const SkeletonData>& v, const Json& j, const ReadContext& c);
+};
+
+// Callbacks, events and tween handles are what code sets at run time: a scene cannot set them, a
+// copy does not take them, and they read as whether they are set (or how many subscribers).
+template <class S>
+struct Codec<std::function<S>> {
+    static Json write(const std::function<S>& v) { return static_cast<bool>(v); }
+    static bool read(std::function<S>&, const Json&, const ReadContext& c) {
+        return c.error("read-only", "a callback cannot be set by a scene file"), false;
+    }
+    static void copy(const std::function<S>&, std::function<S>&, const CloneMap&) {}
+};
+template <class S>
+struct Codec<std::vector<std::function<S>>> {
+    static Json write(const std::vector<std::function<S>>& v) { return v.size(); }
+    static bool read(std::vector<std::function<S>>&, const Json&, const ReadContext& c) {
+        return c.error("read-only", "an event cannot be set by a scene file"), false;
+    }
+    static void copy(const std::vector<std::function<S>>&, std::vector<std::function<S>>&, const CloneMap&) {}
+};
+template <class H>
+struct Codec<H, std::enable_if_t<std::is_base_of_v<tw::HandleBase<H>, H>>> {
+    static Json write(const H& v) { return v.isActive(); }
+    static bool read(H&, const Json&, const ReadContext& c) {
+        return c.error("read-only", "a tween handle cannot be set by a scene file"), false;
+    }
+    static void copy(const H&, H&, const CloneMap&) {}
+};
+
+// A click event: {"bindings": ["Type.Op", ...], "listeners": handlers added by code}. A component's
+// ClickEvent field takes scene bindings (below); anywhere else it is read only.
+Json writeClickEvent(const ClickEvent& e);
+template <>
+struct Codec<ClickEvent> {
+    static Json write(const ClickEvent& v) { return writeClickEvent(v); }
+    static bool read(ClickEvent&, const Json&, const ReadContext& c) {
+        return c.error("read-only", "click bindings belong to component fields"), false;
+    }
+    static void copy(const ClickEvent&, ClickEvent&, const CloneMap&) {}
+};
+// Scene bindings of a component's click event: [{"target": "/Path.Type", "op": "Name", "arg": v}].
+// Each is checked (the component exists, has that operation, the argument fits) and added with
+// addPersistent(target, ...), so it is dropped with its target. `owner` holds the event.
+bool readClickBindings(ClickEvent& e, const Component& owner, const Json& j, const ReadContext& c);
+// Gives a copy the original's scene bindings, with targets inside the copied tree remapped.
+void copyClickBindings(const ClickEvent& from, const Component& fromOwner, ClickEvent& to, const Component& toOwner,
+                       const CloneMap& m);
 
 // ---------------------------------------------------------------- records
 
@@ -351,6 +457,18 @@ public:
         f.name = name;
         f.sceneSettable = settable;
         f.get = [m](const void* o) { return Codec<T>::write(static_cast<const O*>(o)->*m); };
+        if constexpr (std::is_same_v<T, ClickEvent> && std::is_base_of_v<Component, O>) {
+            f.set = [m](void* o, const Json& j, const ReadContext& c) {
+                auto* self = static_cast<O*>(o);
+                return readClickBindings(self->*m, *self, j, c);
+            };
+            f.copy = [m](const void* a, void* b, const CloneMap& map) {
+                auto* from = static_cast<const O*>(a);
+                auto* to = static_cast<O*>(b);
+                copyClickBindings(from->*m, *from, to->*m, *to, map);
+            };
+            return f;
+        }
         f.set = [m](void* o, const Json& j, const ReadContext& c) { return Codec<T>::read(static_cast<O*>(o)->*m, j, c); };
         f.copy = [m](const void* a, void* b, const CloneMap& map) {
             Codec<T>::copy(static_cast<const O*>(a)->*m, static_cast<O*>(b)->*m, map);
@@ -390,7 +508,7 @@ struct Codec<R, std::void_t<decltype(R::reflect(std::declval<RecordBuilder<R>&>(
             for (auto& f : recordFields<R>())
                 if (f.name == it.key()) fi = &f;
             if (!fi) {
-                c.error("unknown field '" + it.key() + "'");
+                c.error("unknown-field", "unknown field '" + it.key() + "'");
                 ok = false;
                 continue;
             }
@@ -497,6 +615,8 @@ struct OpInfo {
     std::string argKind = "none";
     // Calls the operation; `arg` is null for none. False when the argument does not fit.
     std::function<bool(Component&, const Json* arg, const ReadContext&)> call;
+    // Whether `arg` fits, without calling; null for operations without an argument.
+    std::function<bool(const Json& arg, const ReadContext&)> check;
 };
 
 struct StaticInfo {
@@ -544,14 +664,15 @@ template <class C>
 class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& t) : t_(t) {}
-    template <class T>
-    TypeBuilder& field(const char* name, T C::*m) {
-        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, m, true));
+    // Members of C or of one of its bases.
+    template <class T, class B, class = std::enable_if_t<std::is_base_of_v<B, C>>>
+    TypeBuilder& field(const char* name, T B::*m) {
+        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, static_cast<T C::*>(m), true));
         return *this;
     }
-    template <class T>
-    TypeBuilder& readonly(const char* name, T C::*m) {
-        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, m, false));
+    template <class T, class B, class = std::enable_if_t<std::is_base_of_v<B, C>>>
+    TypeBuilder& readonly(const char* name, T B::*m) {
+        t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, static_cast<T C::*>(m), false));
         return *this;
     }
     // A read-only value computed from the component (a property, or an event's subscriber count).
@@ -567,6 +688,22 @@ public:
         t_.fields.push_back(std::move(f));
         return *this;
     }
+    // A property a scene may also set: setter(C&, value). A copy does not take it (it is derived
+    // state); the copy's own fields make it.
+    template <class G, class S>
+    TypeBuilder& property(const char* name, G getter, S setter) {
+        property(name, getter);
+        FieldInfo& f = t_.fields.back();
+        f.sceneSettable = true;
+        f.set = [setter, getter](void* o, const Json& j, const ReadContext& c) {
+            using T = std::decay_t<decltype(getter(*static_cast<const C*>(o)))>;
+            T v{};
+            if (!Codec<T>::read(v, j, c)) return false;
+            setter(*static_cast<C*>(o), v);
+            return true;
+        };
+        return *this;
+    }
     // Fields of a base class, declared by the base's own template reflect.
     template <class G>
     TypeBuilder& inherit(G&& declareBase) {
@@ -575,10 +712,12 @@ public:
     }
     template <class R>
     TypeBuilder& op(const char* name, R (C::*fn)()) {
-        t_.ops.push_back({name, "none", [fn](Component& c, const Json*, const ReadContext&) {
+        t_.ops.push_back({name, "none",
+                          [fn](Component& c, const Json*, const ReadContext&) {
                               (static_cast<C&>(c).*fn)();
                               return true;
-                          }});
+                          },
+                          nullptr});
         return *this;
     }
     template <class R, class A>
@@ -590,6 +729,10 @@ public:
                               if (!Codec<D>::read(value, *arg, ctx)) return false;
                               (static_cast<C&>(c).*fn)(value);
                               return true;
+                          },
+                          [](const Json& arg, const ReadContext& ctx) {
+                              D value{};
+                              return Codec<D>::read(value, arg, ctx);
                           }});
         return *this;
     }
@@ -619,6 +762,10 @@ void registerTypeInfo(TypeInfo info);  // also registers the engine's ComponentT
 
 // Field value of a component by name, as the driver prints it; nullopt when there is no such field.
 std::optional<Json> readField(const Component& c, const std::string& field);
+
+// Runs a reflected operation of `c` as a scene binding would: `arg` null for none. False (and
+// *error set) when the type has no such operation, the argument does not fit, or the call faulted.
+bool callOperation(Component& c, const std::string& op, const Json* arg, std::string* error);
 
 // Registers C with a declaring function (default: C::reflect).
 template <class C, class F>

@@ -1,0 +1,529 @@
+#include "scene/scene_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/log.h"
+
+namespace jl {
+
+namespace fs = std::filesystem;
+
+std::string describe(const SceneFinding& f) {
+    std::string s = f.file;
+    if (!f.objectPath.empty()) s += ": " + f.objectPath;
+    if (!f.field.empty()) s += (f.objectPath.empty() ? ": " : " ") + f.field;
+    return s + ": " + f.message;
+}
+
+namespace {
+
+constexpr int kMaxTextDepth = 256;   // brackets, checked before parsing
+constexpr int kMaxObjectDepth = 64;  // nested objects
+const char* const kTemplatesRoot = "[templates]";
+
+bool readFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    *out = ss.str();
+    return true;
+}
+
+// The deepest bracket nesting outside strings; stops counting past the limit.
+int bracketDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') inString = false;
+            continue;
+        }
+        if (ch == '"') inString = true;
+        else if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
+        else if (ch == ']' || ch == '}') --depth;
+        if (deepest > kMaxTextDepth) break;
+    }
+    return deepest;
+}
+
+bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out) {
+    if (bracketDepth(text) > kMaxTextDepth) {
+        out.push_back({file, "", "", "nested deeper than " + std::to_string(kMaxTextDepth) + " levels", "syntax"});
+        return false;
+    }
+    try {
+        *doc = Json::parse(text);
+    } catch (const Json::exception& e) {
+        // e.what() names the byte where parsing stopped (a truncated file ends early).
+        out.push_back({file, "", "", std::string("not a valid scene file: ") + e.what(), "syntax"});
+        return false;
+    }
+    if (!doc->is_object()) {
+        out.push_back({file, "", "", "a scene file is a JSON object {\"objects\": [...]}", "syntax"});
+        return false;
+    }
+    return true;
+}
+
+class Loader {
+public:
+    // `scene` null: a dry run into detached objects that nothing ever activates.
+    Loader(Engine& e, Scene* scene, const Assets& assets, std::string file, std::vector<SceneFinding>& out)
+        : e_(e), scene_(scene), assets_(assets), file_(std::move(file)), out_(out) {
+        ctx_.resolveObject = [this](const std::string& p) { return resolve(p); };
+        ctx_.assetExists = [this](const std::string& kind, const std::string& n) { return assets_.has(kind, n); };
+        ctx_.loadSkeleton = [this](const std::string& n) -> std::shared_ptr<const void> { return assets_.skeleton(n); };
+        ctx_.sink = [this](const char* kind, const std::string& what) { find(kind, curPath_, curField_, what); };
+        if (!scene_) detachedMain_ = std::make_unique<Object>("[scene]");
+    }
+
+    void run(const Json& doc) {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "objects" && it.key() != "templates")
+                find("unknown-field", "", "", "unknown key '" + it.key() + "' (a scene file has \"objects\" and \"templates\")");
+        const Json* objects = member(doc, "objects", "", "");
+        if (objects && !objects->is_array()) {
+            find("wrong-type", "", "objects", "expected a list of objects");
+            objects = nullptr;
+        }
+        if (objects)
+            for (size_t i = 0; i < objects->size(); ++i)
+                buildNode((*objects)[i], nullptr, "", "", static_cast<int>(i), 0, false);
+        mainFieldCount_ = pending_.size();
+        if (const Json* templates = member(doc, "templates", "", "")) {
+            if (!templates->is_object()) {
+                find("wrong-type", "", "templates", "expected an object of templates by name");
+            } else if (!templates->empty()) {
+                templatesRoot_ = makeObject(kTemplatesRoot, nullptr, true);
+                templatesRoot_->setActive(false);
+                for (auto it = templates->begin(); it != templates->end(); ++it) {
+                    Object* root = buildNode(it.value(), templatesRoot_, "#" + it.key(), it.key(), 0, 0, true);
+                    if (root) templates_[it.key()] = root;
+                }
+            }
+        }
+        // Template fields first: a copy takes the template's values.
+        for (size_t i = mainFieldCount_; i < pending_.size(); ++i) setFields(pending_[i]);
+        for (auto& p : placements_) place(p);
+        for (size_t i = 0; i < mainFieldCount_; ++i) setFields(pending_[i]);
+        if (templatesRoot_ && scene_) templatesRoot_->setAsLastSibling();
+    }
+
+private:
+    struct Pending {
+        Component* comp;
+        const TypeInfo* type;
+        const Json* spec;
+        std::string path;
+    };
+    struct Placement {
+        const Json* spec;
+        Object* parent;  // null: a root
+        int index;       // among its siblings in the file
+        std::string parentPath;
+    };
+
+    void find(const char* kind, const std::string& path, const std::string& field, const std::string& what) {
+        out_.push_back({file_, path, field, what, kind});
+    }
+
+    const Json* member(const Json& spec, const char* key, const std::string&, const std::string&) {
+        auto it = spec.find(key);
+        return it == spec.end() ? nullptr : &*it;
+    }
+
+    Object* makeObject(const std::string& name, Object* parent, bool hidden = false) {
+        if (parent) return e_.createObject(name, parent);
+        if (!scene_) {
+            if (hidden) {
+                detachedTemplates_ = std::make_unique<Object>(name);
+                return detachedTemplates_.get();
+            }
+            return e_.createObject(name, detachedMain_.get());
+        }
+        return e_.createObject(name, nullptr);  // a root of the scene being built
+    }
+
+    Object* buildNode(const Json& spec, Object* parent, const std::string& parentPath, const std::string& defaultName,
+                      int index, int depth, bool inTemplate) {
+        // A template's root has the path "#Name"; everything else extends its parent's path.
+        bool templateRoot = inTemplate && depth == 0;
+        if (!spec.is_object()) {
+            find("wrong-type", templateRoot ? parentPath : parentPath + "/" + std::to_string(index), "",
+                 "an object is a JSON object {\"name\": ...}");
+            return nullptr;
+        }
+        std::string name = defaultName.empty() ? "GameObject" : defaultName;
+        if (auto t = spec.find("template"); t != spec.end() && t->is_string()) name = t->get<std::string>();
+        if (auto n = spec.find("name"); n != spec.end()) {
+            if (n->is_string()) name = n->get<std::string>();
+            else find("wrong-type", parentPath, "name", "expected a text");
+        }
+        std::string path = templateRoot ? parentPath : parentPath + "/" + name;
+        if (depth > kMaxObjectDepth) {
+            find("structure", path, "", "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+            return nullptr;
+        }
+        if (spec.contains("template")) {
+            if (inTemplate) {
+                find("structure", path, "template", "a template cannot place another template");
+                return nullptr;
+            }
+            for (auto it = spec.begin(); it != spec.end(); ++it)
+                if (it.key() != "template" && it.key() != "name" && it.key() != "active" && it.key() != "rect")
+                    find("structure", path, it.key(), "a template copy takes only name, active and rect");
+            placements_.push_back({&spec, parent, index, parentPath});
+            return nullptr;
+        }
+        for (auto it = spec.begin(); it != spec.end(); ++it) {
+            const std::string& k = it.key();
+            if (k != "name" && k != "active" && k != "rect" && k != "components" && k != "children")
+                find("unknown-field", path, k, "unknown object key '" + k + "'");
+        }
+        Object* o = makeObject(name, parent);
+        if (!parent && !inTemplate) roots_.push_back(o);
+        applyCommon(*o, spec, path);
+        if (auto cs = spec.find("components"); cs != spec.end()) {
+            if (!cs->is_array()) find("wrong-type", path, "components", "expected a list of components");
+            else
+                for (auto& c : *cs) addComponent(*o, c, path);
+        }
+        if (auto ch = spec.find("children"); ch != spec.end()) {
+            if (!ch->is_array()) find("wrong-type", path, "children", "expected a list of objects");
+            else
+                for (size_t i = 0; i < ch->size(); ++i)
+                    buildNode((*ch)[i], o, path, "", static_cast<int>(i), depth + 1, inTemplate);
+        }
+        return o;
+    }
+
+    // "active" and "rect", shared by objects and template copies.
+    void applyCommon(Object& o, const Json& spec, const std::string& path) {
+        if (auto a = spec.find("active"); a != spec.end()) {
+            if (a->is_boolean()) o.setActive(a->get<bool>());
+            else find("wrong-type", path, "active", "expected true or false");
+        }
+        if (auto r = spec.find("rect"); r != spec.end()) applyRect(o.rect(), *r, path);
+    }
+
+    void applyRect(RectTransform& rt, const Json& r, const std::string& path) {
+        if (!r.is_object()) {
+            find("wrong-type", path, "rect", "expected an object of rectangle values");
+            return;
+        }
+        curPath_ = path;
+        auto vec = [&](const char* key, auto set) {
+            auto it = r.find(key);
+            if (it == r.end()) return;
+            curField_ = std::string("rect.") + key;
+            Vec2 v;
+            if (Codec<Vec2>::read(v, *it, ctx_)) set(v);
+        };
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            static const char* const keys[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "size", "sizeDelta", "scale", "rotation"};
+            if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
+                find("unknown-field", path, "rect." + it.key(), "unknown rectangle key '" + it.key() + "'");
+        }
+        // Anchors and pivot first: size is read with the anchors the file gives.
+        vec("anchorMin", [&](Vec2 v) { rt.setAnchorMin(v); });
+        vec("anchorMax", [&](Vec2 v) { rt.setAnchorMax(v); });
+        vec("pivot", [&](Vec2 v) { rt.setPivot(v); });
+        vec("anchoredPosition", [&](Vec2 v) { rt.setAnchoredPosition(v); });
+        vec("sizeDelta", [&](Vec2 v) { rt.setSizeDelta(v); });
+        vec("size", [&](Vec2 v) { rt.setSize(v); });
+        if (auto s = r.find("scale"); s != r.end()) {
+            curField_ = "rect.scale";
+            float k = 0;
+            Vec3 v;
+            if (s->is_number()) {
+                if (detail::numberAs(*s, &k)) rt.setLocalScale({k, k, 1});
+                else find("wrong-type", path, curField_, "number out of range");
+            } else if (Codec<Vec3>::read(v, *s, ctx_)) {
+                rt.setLocalScale({v.x, v.y, s->size() == 3 ? v.z : 1.f});
+            }
+        }
+        if (auto a = r.find("rotation"); a != r.end()) {
+            curField_ = "rect.rotation";
+            float deg = 0;
+            if (Codec<float>::read(deg, *a, ctx_)) rt.setLocalRotation(deg);
+        }
+        curField_.clear();
+    }
+
+    void addComponent(Object& o, const Json& c, const std::string& path) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            find("wrong-type", path, "components", "a component is {\"type\": \"Name\", fields...}");
+            return;
+        }
+        std::string type = c["type"].get<std::string>();
+        const TypeInfo* ti = typeInfo(type);
+        const ComponentType* ct = Engine::type(type);
+        if (!ti || !ct || !ct->create) {
+            find("unknown-type", path, type, "unknown component class '" + type + "'");
+            return;
+        }
+        auto comp = ct->create();
+        if (auto en = c.find("enabled"); en != c.end()) {
+            if (en->is_boolean()) comp->setEnabled(en->get<bool>());  // not attached yet: no calls
+            else find("wrong-type", path, type + ".enabled", "expected true or false");
+        }
+        Component* raw = o.addComponent(std::move(comp));
+        pending_.push_back({raw, ti, &c, path});
+    }
+
+    void setFields(const Pending& p) {
+        curPath_ = p.path;
+        for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type" || k == "enabled") continue;
+            curField_ = p.type->name + "." + k;
+            const FieldInfo* f = p.type->field(k);
+            if (!f) {
+                find("unknown-field", p.path, curField_, p.type->name + " has no field '" + k + "'");
+                continue;
+            }
+            if (!f->sceneSettable || !f->set) {
+                find("read-only", p.path, curField_, "'" + k + "' is read only: a scene file cannot set it");
+                continue;
+            }
+            f->set(p.comp, it.value(), ctx_);
+        }
+        curField_.clear();
+    }
+
+    void place(const Placement& p) {
+        const Json& spec = *p.spec;
+        const Json& t = spec["template"];
+        std::string shownPath = p.parentPath + "/" + (spec.contains("name") && spec["name"].is_string()
+                                                          ? spec["name"].get<std::string>()
+                                                          : (t.is_string() ? t.get<std::string>() : "?"));
+        if (!t.is_string()) {
+            find("wrong-type", shownPath, "template", "expected a template name");
+            return;
+        }
+        auto it = templates_.find(t.get<std::string>());
+        if (it == templates_.end()) {
+            find("broken-reference", shownPath, "template", "no template '" + t.get<std::string>() + "'");
+            return;
+        }
+        Object* parent = p.parent ? p.parent : (scene_ ? nullptr : detachedMain_.get());
+        Object* copy = e_.instantiate(*it->second, parent);
+        copy->setSiblingIndex(p.index);
+        if (auto n = spec.find("name"); n != spec.end()) {
+            if (n->is_string()) copy->setName(n->get<std::string>());
+            else find("wrong-type", shownPath, "name", "expected a text");
+        }
+        applyCommon(*copy, spec, shownPath);
+        if (!p.parent) {
+            size_t at = std::min(roots_.size(), static_cast<size_t>(p.index));
+            roots_.insert(roots_.begin() + static_cast<long>(at), copy);
+        }
+    }
+
+    // One step of a path among `list` (a file's roots or an object's children); two matches make the
+    // reference ambiguous.
+    template <class Get>
+    Object* step(int n, Get get, const std::string& name, const std::string& soFar) {
+        Object* found = nullptr;
+        int matches = 0;
+        for (int i = 0; i < n; ++i) {
+            Object* o = get(i);
+            if (o && !o->isDestroyed() && o->name() == name) {
+                if (!found) found = o;
+                ++matches;
+            }
+        }
+        if (matches > 1)
+            find("duplicate-path", curPath_, curField_,
+                 "reference path '" + soFar + "' matches " + std::to_string(matches) + " objects");
+        return found;
+    }
+
+    Object* walk(Object* from, std::string_view rest, std::string soFar) {
+        while (from && !rest.empty()) {
+            auto slash = rest.find('/');
+            std::string part(rest.substr(0, slash));
+            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+            soFar += "/" + part;
+            Object* cur = from;
+            from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, part, soFar);
+        }
+        return from;
+    }
+
+    Object* resolve(const std::string& path) {
+        std::string_view p = path;
+        if (p.empty()) return nullptr;
+        if (p[0] == '#') {
+            p.remove_prefix(1);
+            auto slash = p.find('/');
+            auto it = templates_.find(std::string(p.substr(0, slash)));
+            if (it == templates_.end()) return nullptr;
+            return walk(it->second, slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1),
+                        "#" + it->first);
+        }
+        if (p[0] != '/') return nullptr;
+        p.remove_prefix(1);
+        auto slash = p.find('/');
+        std::string rootName(p.substr(0, slash));
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+        Object* root = step(static_cast<int>(roots_.size()), [this](int i) { return roots_[static_cast<size_t>(i)]; },
+                            rootName, "/" + rootName);
+        if (!root) {  // then the objects kept across loads
+            auto& kept = e_.keptScene()->roots;
+            for (auto& r : kept)
+                if (!r->isDestroyed() && r->name() == rootName) {
+                    root = r.get();
+                    break;
+                }
+        }
+        return walk(root, rest, "/" + rootName);
+    }
+
+    Engine& e_;
+    Scene* scene_;
+    const Assets& assets_;
+    std::string file_;
+    std::vector<SceneFinding>& out_;
+    ReadContext ctx_;
+    std::string curPath_, curField_;
+    std::unique_ptr<Object> detachedMain_, detachedTemplates_;
+    Object* templatesRoot_ = nullptr;
+    std::vector<Object*> roots_;  // the file's root objects, in order
+    std::map<std::string, Object*> templates_;
+    std::vector<Pending> pending_;
+    size_t mainFieldCount_ = 0;
+    std::vector<Placement> placements_;
+};
+
+void runLoader(Engine& e, Scene* scene, const Json& doc, const Assets& assets, const std::string& file,
+               std::vector<SceneFinding>& out) {
+    try {
+        Loader(e, scene, assets, file, out).run(doc);
+    } catch (const std::exception& ex) {
+        out.push_back({file, "", "", std::string("cannot be read: ") + ex.what(), "structure"});
+    }
+}
+
+}  // namespace
+
+std::vector<SceneFinding> validateSceneText(const std::string& text, const std::string& fileName, const Assets& assets) {
+    std::vector<SceneFinding> out;
+    Json doc;
+    if (!parseScene(text, fileName, &doc, out)) return out;
+    // The dry run builds detached objects; they need an engine to exist, not to run.
+    std::unique_ptr<Engine> scratch;
+    if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
+    runLoader(Engine::current(), nullptr, doc, assets, fileName, out);
+    return out;
+}
+
+std::vector<SceneFinding> validateSceneFile(const std::string& path, const Assets& assets) {
+    std::string text;
+    if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
+    return validateSceneText(text, path, assets);
+}
+
+bool buildSceneFromText(Engine& e, Scene& scene, const std::string& text, const std::string& fileName,
+                        const Assets& assets, std::vector<SceneFinding>* findings) {
+    std::vector<SceneFinding> local;
+    auto& out = findings ? *findings : local;
+    size_t before = out.size();
+    if (!scene.staging || e.activeScene() != &scene) {
+        out.push_back({fileName, "", "", "a scene file is built only inside its scene's builder", "structure"});
+        return false;
+    }
+    Json doc;
+    if (!parseScene(text, fileName, &doc, out)) return false;
+    // Built straight into the staging scene, which activates nothing: a file with findings is
+    // dropped whole by the engine when the builder answers false, as if it had been checked first.
+    runLoader(e, &scene, doc, assets, fileName, out);
+    return out.size() == before;
+}
+
+int registerSceneFile(Engine& e, const std::string& name, const std::string& path, std::shared_ptr<const Assets> assets) {
+    return e.registerScene(name, [name, path, assets](Engine& eng, Scene& scene) {
+        std::vector<SceneFinding> findings;
+        std::string text;
+        bool ok = readFile(path, &text);
+        if (!ok) findings.push_back({path, "", "", "cannot be opened", "syntax"});
+        else ok = buildSceneFromText(eng, scene, text, path, *assets, &findings);
+        if (!ok) {
+            for (auto& f : findings) Log::error(describe(f));
+            Log::error(format("Scene '{0}' was not loaded: {1} problem(s) in {2}", name, findings.size(), path));
+        }
+        return ok;
+    });
+}
+
+bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::string>* errors) {
+    auto fail = [&](const std::string& why) {
+        if (errors) errors->push_back(why);
+        return false;
+    };
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return fail(dir + ": not a folder");
+    auto assets = std::make_shared<Assets>();
+    bool ok = assets->load(dir, errors);
+    std::vector<std::pair<std::string, std::string>> scenes;  // name, file
+    fs::path build = fs::path(dir) / "build.json";
+    if (fs::exists(build, ec)) {
+        std::string text;
+        Json j = readFile(build.string(), &text) ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
+        if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+            return fail(build.string() + ": expected {\"scenes\": [names in build order]}");
+        for (auto& n : j["scenes"]) {
+            if (!n.is_string() || n.get<std::string>().empty()) {
+                ok = fail(build.string() + ": a scene name must be a text");
+                continue;
+            }
+            std::string name = n.get<std::string>();
+            fs::path file = fs::path(dir) / (name + ".json");
+            if (!fs::exists(file, ec) && fs::exists(fs::path(dir) / (name + ".scene.json"), ec))
+                file = fs::path(dir) / (name + ".scene.json");
+            if (!fs::exists(file, ec)) ok = fail(file.string() + ": scene '" + name + "' has no file");
+            scenes.emplace_back(name, file.string());
+        }
+    } else {
+        std::vector<fs::path> files;
+        for (auto& entry : fs::directory_iterator(dir, ec))
+            if (entry.is_regular_file(ec) && entry.path().extension() == ".json" &&
+                entry.path().filename() != "build.json" && entry.path().filename() != "assets.json")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) {
+            std::string name = f.stem().string();
+            if (name.size() > 6 && name.ends_with(".scene")) name.resize(name.size() - 6);
+            scenes.emplace_back(name, f.string());
+        }
+    }
+    for (auto& [name, file] : scenes) registerSceneFile(e, name, file, assets);
+    return ok;
+}
+
+void installMessageDispatcher(Engine& e) {
+    e.setMessageDispatcher([](Object& target, const std::string& method, const std::string& arg) {
+        for (size_t i = 0; i < target.components().size(); ++i) {
+            Component& c = *target.components()[i];
+            if (c.isDestroyed()) continue;
+            const TypeInfo* t = typeInfoOf(c);
+            const OpInfo* op = t ? t->op(method) : nullptr;
+            if (!op || (op->argKind != "text" && op->argKind != "none")) continue;
+            Json text = arg;
+            std::string error;
+            if (!callOperation(c, method, op->argKind == "text" ? &text : nullptr, &error))
+                Log::error(format("Message {0} to '{1}' failed: {2}", method, target.name(), error));
+            return true;
+        }
+        Log::warning(format("No component on '{0}' takes the message {1}", target.name(), method));
+        return false;
+    });
+}
+
+}  // namespace jl
