@@ -1,0 +1,125 @@
+// The automation driver: runs a script of inputs against an Engine on the fixed step and prints what
+// the script reads as JSON lines. The command set, the reference syntax and the output formats are a
+// contract (docs/driver.md); extend them, never change them.
+//
+// Choices the contract leaves open:
+//   - start() loads the starting scene and runs one frame in it, as the `scene` command does.
+//   - The device clock is a FixedClock owned by the driver; before each frame it is set to its base
+//     instant plus the game time since the base, so it never drifts from game time.
+//   - A reference that ends at a missing object, field or element is an error, not null; a `Type`
+//     with no instance reads as null (and its statics still read as `Type.field`).
+//   - `expect` compares numbers with a relative tolerance of 1e-4 (absolute below 1), a text with
+//     the word as written, and a reference with its path ("/A/B" or "/A/B.Type").
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "engine/object.h"
+
+namespace jl {
+
+class Driver {
+public:
+    using Json = nlohmann::json;
+
+    // Installs the driver's device clock (the real time and offset now, until setNow) for its
+    // lifetime and starts collecting log lines.
+    Driver(Engine& engine, std::ostream& out);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Also print every log line as it is written.
+    void setEchoLog(bool on) { echoLog_ = on; }
+    // Sets the device clock from "2024-02-04T10:00:00+08:00" (an offset-less time keeps the
+    // current offset). False when the text is not a date-time.
+    bool setNow(std::string_view iso);
+    FixedClock& clock() { return *clock_; }
+
+    // Loads the starting scene (by name; empty: build index 0) and runs one frame in it.
+    bool start(const std::string& scene, std::string* error);
+
+    // Runs one script line; lineNumber is what error lines report.
+    void runLine(std::string_view line, int lineNumber);
+    // Runs every line of `in` as it arrives, flushing the output before reading the next line.
+    int run(std::istream& in);
+    // Runs a whole script given as text (tests, benchmarks).
+    int runScript(std::string_view script);
+
+    // 0 while every command was carried out and every expect held; 1 otherwise.
+    int exitStatus() const { return failed_ ? 1 : 0; }
+
+    // One frame of the fixed step, with the device clock advanced to match.
+    void frame();
+
+    // Reads a reference as `get` prints it; nullopt with *error when it cannot be read.
+    std::optional<Json> read(const std::string& ref, std::string* error);
+
+    // The words of a script line: split at spaces; a word that starts with a double quote runs to the
+    // closing one and keeps its spaces (\" and \\ inside it); quotes inside a word are literal; a '#'
+    // at the start of a word begins a comment. False with *error on an open quote.
+    static bool splitWords(std::string_view line, std::vector<std::string>* words, std::string* error);
+
+    // The value that a step through a reference has reached.
+    struct Value {
+        enum Kind { Null, Obj, Comp, Data } kind = Null;
+        Object* object = nullptr;
+        Component* component = nullptr;
+        Json data;
+        int occurrence = 0;  // for a reference among same-path ones in a list: which of them
+    };
+    bool resolve(const std::string& ref, Value* out, std::string* error);
+
+private:
+    void fail(const std::string& message);
+    void print(const nlohmann::ordered_json& line);
+
+    void cmdScene(const std::vector<std::string>& w);
+    void cmdFrames(const std::vector<std::string>& w);
+    void cmdWait(const std::vector<std::string>& w);
+    void cmdPress(const std::string& target);
+    void cmdMove(const std::string& target);
+    void cmdRelease();
+    void cmdKey(const std::vector<std::string>& w);
+    void cmdHold(const std::vector<std::string>& w);
+    void cmdCall(const std::vector<std::string>& w);
+    void cmdHost(const std::vector<std::string>& w);
+    void cmdHostCalls();
+    void cmdGet(const std::vector<std::string>& w);
+    void cmdExpect(const std::vector<std::string>& w);
+    void cmdPref(const std::vector<std::string>& w);
+    void cmdSetPref(const std::vector<std::string>& w);
+    void cmdDelPref(const std::vector<std::string>& w);
+    void cmdLog();
+    void cmdClock(const std::vector<std::string>& w);
+
+    Object* pointerTarget(const std::string& ref);
+    Value toValue(const Json& data, int occurrence) const;
+    bool step(Value& cur, char kind, const std::string& name, std::string* error);
+    void runFramesUntilSceneLoaded();
+    void rebaseClock();
+
+    Engine& engine_;
+    std::ostream& out_;
+    std::shared_ptr<FixedClock> clock_;
+    std::unique_ptr<ScopedDeviceClock> installedClock_;
+    int64_t clockBaseMillis_ = 0;
+    double clockBaseTime_ = 0;
+    bool echoLog_ = false;
+    bool failed_ = false;
+    int line_ = 0;
+    int logSink_ = -1;
+    std::vector<LogLine> logLines_;
+    size_t hostCallsSeen_ = 0;
+};
+
+}  // namespace jl
