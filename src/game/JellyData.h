@@ -34,4 +34,12 @@ private:
     Sprite shapeColorImage;  // = none
 };
 
+// The first record in list order whose shape and colour both match; null when none does.
+inline std::shared_ptr<JellyData> findJelly(const std::vector<std::shared_ptr<JellyData>>& list,
+                                            ItemData::ShapeType shape, ItemData::ColorType color) {
+    for (auto& d : list)
+        if (d && d->Shape() == shape && d->Color() == color) return d;
+    return nullptr;
+}
+
 }  // namespace jl

@@ -1,0 +1,100 @@
+#include "workshop/BottomButtonHandler.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/GameManager.h"
+#include "workshop/MakeJellyController.h"
+
+namespace jl {
+
+namespace {
+std::shared_ptr<ItemData>& runningChoice() {
+    static std::shared_ptr<ItemData> r = [] {
+        onResetStatics([] { runningChoice() = std::make_shared<ItemData>(); });
+        return std::make_shared<ItemData>();
+    }();
+    return r;
+}
+}  // namespace
+
+const std::shared_ptr<ItemData>& BottomButtonHandler::itemDataShapeClor() { return runningChoice(); }
+
+void BottomButtonHandler::Setup(std::shared_ptr<ItemData> item, Object* targetObject, Object* ok, bool bottle) {
+    auto& data = need(item, "itemData");
+    modleImage->sprite = data.ItemIcon();
+    targetSprite = data.ShowImage();
+    if (bottle) {
+        bottleImage->sprite = data.ItemIcon();
+        modleImage->gameObject()->setActive(false);
+        bottleImage->gameObject()->setActive(true);
+        isBottle = bottle;
+    }
+    if (targetObject)
+        target = targetObject;
+    else
+        Log::warning("目标对象为 null！");
+    okButton = ok;
+    itemData = std::move(item);
+}
+
+void BottomButtonHandler::onStart() {
+    if (button)
+        button->onClick.addListener(this, [this] { OnButtonClick(); });
+    else
+        Log::warning("按钮没有赋值！");
+    if (!okButton) {
+        Log::warning("Ok 按钮未赋值！");
+        return;
+    }
+    auto* ok = okButton->getComponent<Button>();
+    if (!ok) {
+        Log::warning("Ok 按钮没有 Button 组件！");
+        return;
+    }
+    // Owned by this button: the shared OK button drops it when the bar is cleared.
+    ok->onClick.addListener(this, [this] { OnOkButtonClick(); });
+}
+
+void BottomButtonHandler::OnOkButtonClick() { Log::info("Ok 按钮被点击，执行下一步操作。"); }
+
+void BottomButtonHandler::RecordShapeAndColor() {
+    auto& item = need(itemData, "itemData");
+    auto& choice = *runningChoice();
+    if (item.Shape() != ItemData::ShapeType::None) {
+        Log::info("itemData 的形状不为 None-----------------------");
+        choice.Shape(item.Shape());
+    }
+    if (item.Color() != ItemData::ColorType::None) choice.Color(item.Color());
+    Log::info(format("记录的形状: {0}, 记录的颜色: {1}", enumText(choice.Shape()), enumText(choice.Color())));
+}
+
+void BottomButtonHandler::OnButtonClick() {
+    RecordShapeAndColor();
+    const auto& choice = runningChoice();
+    GameManager::Instance()->jellyShapeClorItemData = choice;
+    Log::info(format("当前记录的形状: {0}, 颜色: {1}", enumText(choice->Shape()), enumText(choice->Color())));
+    SetImage();
+    okButton->setActive(true);
+    if (!target) {
+        Log::warning("目标对象为 null，无法更新图像！");
+        return;
+    }
+    if (isBottle) {
+        okButton->setActive(false);
+        return;
+    }
+    Ref<Image> shown = target->getComponent<Image>();
+    shown.setFieldName("target's Image");
+    shown->sprite = targetSprite;
+    target->setActive(true);
+    okButton->setActive(true);
+}
+
+void BottomButtonHandler::SetImage() {
+    const auto& choice = runningChoice();
+    MakeJellyController::Instance()->SetGetJelly(choice->Shape(), choice->Color());
+}
+
+JL_REGISTER(BottomButtonHandler)
+
+}  // namespace jl
