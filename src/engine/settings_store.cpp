@@ -141,9 +141,8 @@ bool exists(const std::string& p) {
 }
 
 void syncDir(const std::string& file) {
-    std::string dir = std::filesystem::path(file).parent_path().string();
-    if (dir.empty()) dir = ".";
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -458,6 +457,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
             Log::error(format("settings store {0} is read-only; changes will not be saved", path));
         } else if (existed) {
             refreshLastGood(store->db_->db, path);
+        } else {
+            syncDir(path);  // the new file's name is durable too
         }
         return store;
     }
