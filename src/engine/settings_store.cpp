@@ -292,7 +292,8 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
                   bool immutable = false) {
     int rc;
     if (immutable) {
-        // Last resort for a file we may only read, in a folder where SQLite cannot make its -shm.
+        // Last resort for a file we may only read, in a folder where SQLite cannot make its -shm;
+        // a -wal beside it is not read (a cleanly closed store has none).
         std::string uri = "file:";
         for (char c : path) {
             if (c == '%' || c == '?' || c == '#') uri += format("%{0}{1}", "0123456789ABCDEF"[(c >> 4) & 15], "0123456789ABCDEF"[c & 15]);
