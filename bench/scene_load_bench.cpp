@@ -1,0 +1,82 @@
+// Loading a scene file of 500 objects (target: under 10 ms), and validating it alone.
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "scene/scene_file.h"
+
+namespace {
+
+// 20 panels of 24 children (25 objects each): an image, a label and a button bound to the panel's
+// audio source each, and a scroll view in the first child referring to the last; plus a grid of
+// 4 template copies: 513 objects in all, templates included.
+std::string makeScene() {
+    std::string s = R"({"templates": {"Item": {"name": "Item", "rect": {"size": [120, 120]},
+        "components": [{"type": "Image", "sprite": "btn"}], "children": [{"name": "Lock", "active": false}]}},
+      "objects": [{"name": "Canvas", "rect": {"size": [1920, 1080]}, "children": [)";
+    for (int p = 0; p < 20; ++p) {
+        if (p) s += ",";
+        std::string panel = "/Canvas/P" + std::to_string(p);
+        s += R"({"name": "P)" + std::to_string(p) + R"(", "components": [{"type": "AudioSource", "clip": "click"}], "children": [)";
+        for (int c = 0; c < 24; ++c) {
+            if (c) s += ",";
+            std::string n = "C" + std::to_string(c);
+            s += R"({"name": ")" + n + R"(", "rect": {"anchoredPosition": [)" + std::to_string(c * 10) +
+                 R"(, 0], "size": [100, 40]}, "components": [{"type": "Image", "sprite": "btn", "color": [1, 1, 1, 0.5]},
+                 {"type": "Text", "text": "label )" + n + R"(", "fontSize": 28},
+                 {"type": "Button", "onClick": [{"target": ")" + panel + R"(.AudioSource", "op": "Play"}]})";
+            if (c == 0) s += R"(, {"type": "ScrollView", "content": ")" + panel + R"(/C23", "viewport": ")" + panel + R"("})";
+            s += "]}";
+        }
+        s += "]}";
+    }
+    s += R"(,{"name": "Grid", "children": [{"template": "Item"}, {"template": "Item"}, {"template": "Item"}, {"template": "Item"}]})";
+    s += "]}]}";
+    return s;
+}
+
+jl::Assets benchAssets() {
+    jl::Assets a;
+    a.addSprite("btn");
+    a.addClip("click");
+    return a;
+}
+
+void BM_SceneLoad500(benchmark::State& state) {
+    jl::Log::setOutputEnabled(false);
+    std::string text = makeScene();
+    jl::Assets assets = benchAssets();
+    jl::Engine engine;
+    bool ok = true;
+    engine.registerScene("Bench", [&](jl::Engine& e, jl::Scene& s) {
+        std::vector<jl::SceneFinding> f;
+        ok = jl::buildSceneFromText(e, s, text, "bench.json", assets, &f);
+        return ok;
+    });
+    for (auto _ : state) {
+        engine.loadSceneNow(0);
+        benchmark::DoNotOptimize(engine.activeScene());
+    }
+    if (!ok) state.SkipWithError("the generated scene does not load");
+    int objects = 0;
+    engine.forEachRoot([&](jl::Object& r) {
+        r.walk([&](const jl::Object&) { return ++objects, true; });
+        return true;
+    });
+    state.counters["objects"] = objects;
+}
+BENCHMARK(BM_SceneLoad500)->Unit(benchmark::kMillisecond);
+
+void BM_SceneValidate500(benchmark::State& state) {
+    std::string text = makeScene();
+    jl::Assets assets = benchAssets();
+    jl::Engine engine;
+    for (auto _ : state) {
+        auto f = jl::validateSceneText(text, "bench.json", assets);
+        if (!f.empty()) state.SkipWithError(jl::describe(f[0]).c_str());
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_SceneValidate500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
