@@ -601,6 +601,9 @@ TEST(SettingsStoreKill, AcknowledgedWritesSurviveSigkill) {
             buf.append(chunk, size_t(n));
             return true;
         };
+        // Most kills land while the child writes: start the delay at its first report, so a slow or
+        // busy machine still kills mid-loop. Every fourth kill may land before the store is open.
+        if (k % 4 != 0) drain(10000);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng));
         while (std::chrono::steady_clock::now() < deadline) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
