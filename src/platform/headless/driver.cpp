@@ -92,7 +92,12 @@ OJson ordered(const Json& j) {
             for (auto& e : j) a.push_back(ordered(e));
             return a;
         }
-        case Json::value_t::number_float: return OJson(shortestFloat(j.get<double>()));
+        case Json::value_t::number_float: {
+            // Whole numbers print without a fraction (720, not 720.0), like the integers they equal.
+            double d = j.get<double>();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return OJson(static_cast<long long>(d));
+            return OJson(shortestFloat(d));
+        }
         case Json::value_t::number_integer: return OJson(j.get<long long>());
         case Json::value_t::number_unsigned: return OJson(j.get<unsigned long long>());
         case Json::value_t::string: return OJson(j.get<std::string>());

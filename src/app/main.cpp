@@ -1,0 +1,191 @@
+// jellylive: the game's entry point. `--headless` runs the automation driver (docs/driver.md),
+// `--validate` checks scene files. The window front-end is not built yet.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app_settings.h"
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/settings_store.h"
+#include "platform/headless/driver.h"
+
+#if __has_include("scene/scene_file.h")
+#include "scene/scene_file.h"
+#define JL_HAVE_SCENE_FILES 1
+#else
+#define JL_HAVE_SCENE_FILES 0
+#endif
+
+#ifndef JL_SOURCE_DIR
+#define JL_SOURCE_DIR "."
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: jellylive --headless [--scene NAME] [--script FILE|-] [--seed N] [--store PATH]\n"
+    "                            [--now 2024-02-04T10:00:00+08:00] [--step SECONDS] [--scenes DIR]\n"
+    "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log]\n"
+    "       jellylive --validate [FILE...]\n";
+
+int usageError(const std::string& why) {
+    std::cerr << "jellylive: " << why << "\n" << kUsage;
+    return 2;
+}
+
+std::string defaultScenesDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory("assets/scenes", ec)) return "assets/scenes";
+    return std::string(JL_SOURCE_DIR) + "/assets/scenes";
+}
+
+struct HeadlessArgs {
+    std::string scene, script = "-", store, now, scenes;
+    bool haveSeed = false, echoLog = false;
+    unsigned long long seed = 0;
+    float step = 1.f / 60.f;
+};
+
+int runHeadless(const HeadlessArgs& a) {
+    std::ifstream file;
+    if (a.script != "-") {
+        file.open(a.script);
+        if (!file) {
+            std::cerr << "jellylive: cannot read the script " << a.script << "\n";
+            return 2;
+        }
+    }
+
+    jl::Engine engine;
+    engine.setFixedStep(a.step);
+    jl::Random::seed(a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis()));
+    if (!a.store.empty()) engine.setStore(jl::SqliteStore::open(a.store));
+
+    jl::Driver driver(engine, std::cout);
+    driver.setEchoLog(a.echoLog);
+    if (!a.now.empty() && !driver.setNow(a.now)) return usageError("--now wants a date-time such as 2024-02-04T10:00:00+08:00");
+
+    int status = 0;
+    std::string dir = a.scenes.empty() ? defaultScenesDir() : a.scenes;
+#if JL_HAVE_SCENE_FILES
+    jl::installMessageDispatcher(engine);
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) {
+        std::vector<std::string> errors;
+        if (!jl::registerSceneDirectory(engine, dir, &errors)) status = 1;
+        for (auto& e : errors) std::cout << nlohmann::json{{"error", e}, {"line", 0}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else if (!a.scenes.empty()) {
+        return usageError("no scene folder " + dir);
+    }
+#else
+    if (!a.scenes.empty()) return usageError("this build cannot read scene files yet");
+#endif
+
+    if (engine.sceneCount() > 0 || !a.scene.empty()) {
+        std::string err;
+        if (!driver.start(a.scene, &err)) return usageError(err);
+    }
+    int result = a.script == "-" ? driver.run(std::cin) : driver.run(file);
+    return std::max(result, status);
+}
+
+#if JL_HAVE_SCENE_FILES
+// Checks scene files against the assets of their folders; with no files, every scene file of the
+// default scene folder. Prints each finding; 1 when there is any.
+int runValidate(std::vector<std::string> files) {
+    namespace fs = std::filesystem;
+    if (files.empty()) {
+        std::error_code ec;
+        for (auto& entry : fs::directory_iterator(defaultScenesDir(), ec)) {
+            std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".json" && name != "build.json" && name != "assets.json")
+                files.push_back(entry.path().string());
+        }
+        std::sort(files.begin(), files.end());
+    }
+    int findings = 0;
+    for (auto& f : files) {
+        jl::Assets assets;
+        std::vector<std::string> errors;
+        assets.load(fs::path(f).parent_path().string().empty() ? "." : fs::path(f).parent_path().string(), &errors);
+        for (auto& e : errors) {
+            std::cout << f << ": " << e << "\n";
+            ++findings;
+        }
+        for (auto& finding : jl::validateSceneFile(f, assets)) {
+            std::cout << jl::describe(finding) << "\n";
+            ++findings;
+        }
+    }
+    if (findings == 0) std::cout << files.size() << " scene file(s), no findings\n";
+    return findings ? 1 : 0;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError("nothing to do");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args[0] == "--validate") {
+#if JL_HAVE_SCENE_FILES
+        return runValidate(std::vector<std::string>(args.begin() + 1, args.end()));
+#else
+        std::cerr << "jellylive: this build cannot read scene files yet\n";
+        return 2;
+#endif
+    }
+    bool headless = false;
+    HeadlessArgs a;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& o = args[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (o == "--headless") headless = true;
+        else if (o == "--echo-log") a.echoLog = true;
+        else if (o == "--scene") { if (!value(&a.scene)) return usageError("--scene wants a name"); }
+        else if (o == "--script") { if (!value(&a.script)) return usageError("--script wants a file or -"); }
+        else if (o == "--store") { if (!value(&a.store)) return usageError("--store wants a path"); }
+        else if (o == "--now") { if (!value(&a.now)) return usageError("--now wants a date-time"); }
+        else if (o == "--scenes") { if (!value(&a.scenes)) return usageError("--scenes wants a folder"); }
+        else if (o == "--ip-endpoint") { if (!value(&jl::appSettings().ipEndpoint)) return usageError("--ip-endpoint wants a URL"); }
+        else if (o == "--ca-file") { if (!value(&jl::appSettings().caFile)) return usageError("--ca-file wants a path"); }
+        else if (o == "--seed") {
+            char* end = nullptr;
+            if (!value(&v) || v.empty() || v[0] == '-') return usageError("--seed wants a non-negative integer");
+            a.seed = std::strtoull(v.c_str(), &end, 10);
+            if (*end) return usageError("--seed wants a non-negative integer");
+            a.haveSeed = true;
+        } else if (o == "--step") {
+            char* end = nullptr;
+            if (!value(&v)) return usageError("--step wants seconds");
+            double s = std::strtod(v.c_str(), &end);
+            if (*end || !(s > 0) || !std::isfinite(s)) return usageError("--step wants a positive number of seconds");
+            a.step = static_cast<float>(s);
+        } else {
+            return usageError("unknown option " + o);
+        }
+    }
+    if (!headless) {
+        std::cerr << "jellylive: the window front-end is not built yet; use --headless\n";
+        return 2;
+    }
+    return runHeadless(a);
+}
