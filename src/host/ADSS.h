@@ -1,0 +1,50 @@
+// The bridge to the host app's adverts and screens, and the receiver of its rewarded-advert callback.
+// It lives on its own kept object named "ADSS", which is the name the host calls back on.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/object.h"
+
+namespace jl {
+
+class ADSS : public Component {
+    JL_COMPONENT(ADSS)
+public:
+    // = none // run when the host reports a watched rewarded advert; kept until replaced
+    std::function<void()> rewardCallback;
+
+    static ADSS* Ins();  // found or made on every access
+
+    void ShowAD_Panel();
+    void ShowCustomAd();
+    void ShowAD_JL();
+    // The rewarded advert: `onReward` runs at each later RVCallBack until someone replaces it.
+    void ShowRewardVideoAd(std::function<void()> onReward);
+    void CleanPackageData();
+    void ShowAD_Test();
+    void GameExit();
+    void StartGame();
+
+    // Called back by the host; the text is ignored.
+    void RVCallBack(std::string arg);
+
+    template <class B>
+    static void reflect(B& t) {
+        t.property("rewardCallback", [](const ADSS& a) { return static_cast<bool>(a.rewardCallback); })
+            .op("ShowAD_Panel", &ADSS::ShowAD_Panel)
+            .op("ShowCustomAd", &ADSS::ShowCustomAd)
+            .op("ShowAD_JL", &ADSS::ShowAD_JL)
+            .op("CleanPackageData", &ADSS::CleanPackageData)
+            .op("ShowAD_Test", &ADSS::ShowAD_Test)
+            .op("GameExit", &ADSS::GameExit)
+            .op("StartGame", &ADSS::StartGame)
+            .op("RVCallBack", &ADSS::RVCallBack);
+    }
+
+private:
+    void ShowAD(const std::string& ADName);
+};
+
+}  // namespace jl

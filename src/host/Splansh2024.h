@@ -1,0 +1,27 @@
+// The splash: switches the log output off, and on the first visit of the run shows the privacy-policy
+// panel (the child "policy") three seconds in; a later visit hides the splash at once.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace jl {
+
+class Splansh2024 : public Component {
+    JL_COMPONENT(Splansh2024)
+public:
+    static constexpr float PolicyDelay = 3.f;
+    static bool isNoFirst;  // = false // the splash has been shown once in this run
+
+    void onStart() override;
+
+    template <class B>
+    static void reflect(B& t) {
+        t.staticField("isNoFirst", &Splansh2024::isNoFirst);
+    }
+
+private:
+    Routine ShowPolicy();
+};
+
+}  // namespace jl

@@ -1,0 +1,31 @@
+// The web page's host: the page's script stands for the host activity. The web front-end gives it
+// the function that hands a call to the page; until then, and for any name outside the host's method
+// list, calls go nowhere.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/services.h"
+#include "host/host_call.h"
+
+namespace jl {
+
+class PageHost : public HostBridge {
+public:
+    using Send = std::function<void(const std::string& method, const std::vector<std::string>& args)>;
+    explicit PageHost(Send send = {}) : send_(std::move(send)) {}
+    void setSend(Send send) { send_ = std::move(send); }
+
+    void call(const std::string& method, const std::vector<std::string>& args) override {
+        if (!send_ || !isHostMethod(method, args.size())) return;
+        send_(method, args);
+    }
+
+private:
+    Send send_;
+};
+
+}  // namespace jl
