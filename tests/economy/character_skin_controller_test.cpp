@@ -4,18 +4,13 @@
 #include "economy/CharacterSkinController.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "live/player_fixtures.h"
 #include "skeleton/skeleton_data.h"
 
 using namespace jl;
+using jl::test::loadPlayer;
 
 namespace {
-
-std::shared_ptr<const SkeletonData> loadPlayer(const char* file) {
-    std::string error;
-    auto d = SkeletonData::loadFile(std::string(JL_TEST_DIR) + "/fixtures/scenes/live/skeletons/" + file, &error);
-    EXPECT_TRUE(d) << error;
-    return d;
-}
 
 class CharacterSkinControllerTest : public ::testing::Test {
 protected:
