@@ -3,23 +3,9 @@
 #include "engine/log.h"
 #include "game/GameManager.h"
 
-#if __has_include("live/CharacterEatingInteraction.h")
 #include "live/CharacterEatingInteraction.h"
-#define JL_HAVE_EATING_INTERACTION 1
-#endif
 
 namespace jl {
-
-namespace {
-// An eaten jelly leaves the eating interaction's list of jellies still on the tray.
-void leaveEatingInteraction(JellyCtrl* jelly) {
-#ifdef JL_HAVE_EATING_INTERACTION
-    CharacterEatingInteraction::Instance()->RemoveJellyFromInteraction(jelly);
-#else
-    (void)jelly;  // no eating interaction in this build: nothing holds the jelly
-#endif
-}
-}  // namespace
 
 void JellyCtrl::onStart() {
     interactionCount = 0;
@@ -45,7 +31,8 @@ void JellyCtrl::InteractWithJelly() {
     else
         Log::warning(format("interactionCount ({0}) exceeds eatAnimationSprites.Length ({1}).", n, length));
     if (n >= 3) {
-        leaveEatingInteraction(this);
+        // An eaten jelly goes even when no eating interaction holds it.
+        if (auto eating = CharacterEatingInteraction::Instance()) eating->RemoveJellyFromInteraction(this);
         gameObject()->setActive(false);
         isDestroyed = true;
         Log::info("Jelly has been deactivated after 3 interactions.");
