@@ -1,0 +1,29 @@
+// The finished panel: pays the play-through's reward and reloads the game scene for the next one.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/ui.h"
+
+namespace jl {
+
+class FinishedController : public Component {
+    JL_COMPONENT(FinishedController)
+public:
+    static constexpr int kReward = 500;
+
+    Ref<Button> reloadButton;  // = none // starts the next play-through
+
+    void GetCompelete();
+
+    void onStart() override;
+
+    template <class B>
+    static void reflect(B& t) {
+        t.field("reloadButton", &FinishedController::reloadButton).op("GetCompelete", &FinishedController::GetCompelete);
+    }
+
+private:
+    void ReloadScene();
+};
+
+}  // namespace jl
