@@ -82,7 +82,15 @@ Object* readObjectRef(const Json& j, const ReadContext& c, std::string* componen
         *componentType = path.substr(dot + 1);
         path = path.substr(0, dot);
     }
-    Object* o = c.resolveObject ? c.resolveObject(path) : Engine::current().findByPath(path);
+    auto resolve = [&](const std::string& p) { return c.resolveObject ? c.resolveObject(p) : Engine::current().findByPath(p); };
+    Object* o = resolve(path);
+    if (!o && componentType->empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        // "/A/B.Thing" where no object is named "B.Thing": a component class this build lacks.
+        if (Object* owner = resolve(path.substr(0, dot))) {
+            c.error("broken-reference", "no component class '" + path.substr(dot + 1) + "' for reference '" + path + "' on " + owner->path());
+            return nullptr;
+        }
+    }
     if (!o) {
         c.error("broken-reference", "reference '" + path + "' resolves to nothing");
         return nullptr;

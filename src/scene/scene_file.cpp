@@ -498,6 +498,12 @@ bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (auto& f : files) {
+            // Other JSON data kept beside the scenes (skeleton data, say) is not a scene.
+            std::string text;
+            if (readFile(f.string(), &text)) {
+                Json j = Json::parse(text, nullptr, false);
+                if (j.is_object() && !j.contains("objects") && !j.contains("templates")) continue;
+            }
             std::string name = f.stem().string();
             if (name.size() > 6 && name.ends_with(".scene")) name.resize(name.size() - 6);
             scenes.emplace_back(name, f.string());

@@ -55,7 +55,8 @@ int registerSceneFile(Engine& e, const std::string& name, const std::string& pat
 // Registers the scenes of a folder: `build.json` ({"scenes": [names in build order]}) names them,
 // each NAME being NAME.json (or NAME.scene.json) in the folder; without it, every *.json file but
 // build.json and assets.json, sorted by file name, named by the file name without ".json" (and
-// ".scene"). The folder's assets (assets.h) are loaded once for all of them. False (reasons in
+// ".scene"); a JSON object with neither "objects" nor "templates" is other data (skeletons, say),
+// not a scene. The folder's assets (assets.h) are loaded once for all of them. False (reasons in
 // *errors) when something is missing or unreadable; listed scenes are registered all the same so
 // build indices do not shift.
 bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::string>* errors);

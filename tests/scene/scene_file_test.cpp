@@ -103,6 +103,7 @@ const FindingCase kFindingCases[] = {
     {"binding without its argument", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Add"}]}]}]})", "bad-binding", "/A", "Button.onClick"},
     {"binding argument to an operation without one", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Hit","arg":1}]}]}]})", "bad-binding", "/A", "Button.onClick"},
     {"binding enum argument not a member", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"EventListener","onClick":[{"target":"/A.Probe","op":"SetMode","arg":"Fly"}]}]}]})", "bad-binding", "/A", "EventListener.onClick"},
+    {"binding to a class this build lacks", R"({"objects":[{"name":"A","components":[{"type":"Button","onClick":[{"target":"/A.NoSuchThing","op":"Hit"}]}]}]})", "broken-reference", "/A", "Button.onClick"},
     {"binding to a missing object", R"({"objects":[{"name":"A","components":[{"type":"Button","onClick":[{"target":"/B.Probe","op":"Hit"}]}]}]})", "broken-reference", "/A", "Button.onClick"},
     {"read-only field", R"({"objects":[{"name":"A","components":[{"type":"Probe","secret":1}]}]})", "read-only", "/A", "Probe.secret"},
     {"read-only property", R"({"objects":[{"name":"A","components":[{"type":"AudioSource","isPlaying":true}]}]})", "read-only", "/A", "AudioSource.isPlaying"},
@@ -464,13 +465,16 @@ TEST_F(SceneFolderTest, BuildListOrdersScenesAndABadSceneLoadsEmptyWithItsFindin
 
 TEST_F(SceneFolderTest, WithoutABuildListEverySceneFileIsASceneInNameOrder) {
     write("b.json", R"({"objects":[]})");
+    write("skeleton.json", R"({"bones":[]})");  // data beside the scenes
+    write("c.json", "not json");                 // a broken scene is still a scene: its load reports it
     write("a.scene.json", R"({"objects":[]})");
     write("assets.json", R"({})");
     std::vector<std::string> errors;
     ASSERT_TRUE(registerSceneDirectory(engine, dir.string(), &errors));
-    ASSERT_EQ(engine.sceneCount(), 2);
+    ASSERT_EQ(engine.sceneCount(), 3);
     EXPECT_EQ(engine.sceneName(0), "a");
     EXPECT_EQ(engine.sceneName(1), "b");
+    EXPECT_EQ(engine.sceneName(2), "c");
 }
 
 TEST_F(SceneFolderTest, AMissingSceneFileOrABadListIsAnError) {
