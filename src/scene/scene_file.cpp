@@ -87,7 +87,7 @@ public:
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "objects" && it.key() != "templates")
                 find("unknown-field", "", "", "unknown key '" + it.key() + "' (a scene file has \"objects\" and \"templates\")");
-        const Json* objects = member(doc, "objects", "", "");
+        const Json* objects = member(doc, "objects");
         if (objects && !objects->is_array()) {
             find("wrong-type", "", "objects", "expected a list of objects");
             objects = nullptr;
@@ -96,7 +96,7 @@ public:
             for (size_t i = 0; i < objects->size(); ++i)
                 buildNode((*objects)[i], nullptr, "", "", static_cast<int>(i), 0, false);
         mainFieldCount_ = pending_.size();
-        if (const Json* templates = member(doc, "templates", "", "")) {
+        if (const Json* templates = member(doc, "templates")) {
             if (!templates->is_object()) {
                 find("wrong-type", "", "templates", "expected an object of templates by name");
             } else if (!templates->empty()) {
@@ -133,7 +133,7 @@ private:
         out_.push_back({file_, path, field, what, kind});
     }
 
-    const Json* member(const Json& spec, const char* key, const std::string&, const std::string&) {
+    static const Json* member(const Json& spec, const char* key) {
         auto it = spec.find(key);
         return it == spec.end() ? nullptr : &*it;
     }
@@ -277,22 +277,24 @@ private:
         pending_.push_back({raw, ti, &c, path});
     }
 
+    // Fields are set in the order the class declares them (a property after the fields it reads),
+    // whatever the order in the file.
     void setFields(const Pending& p) {
         curPath_ = p.path;
         for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
             const std::string& k = it.key();
             if (k == "type" || k == "enabled") continue;
-            curField_ = p.type->name + "." + k;
             const FieldInfo* f = p.type->field(k);
-            if (!f) {
-                find("unknown-field", p.path, curField_, p.type->name + " has no field '" + k + "'");
-                continue;
-            }
-            if (!f->sceneSettable || !f->set) {
-                find("read-only", p.path, curField_, "'" + k + "' is read only: a scene file cannot set it");
-                continue;
-            }
-            f->set(p.comp, it.value(), ctx_);
+            if (!f) find("unknown-field", p.path, p.type->name + "." + k, p.type->name + " has no field '" + k + "'");
+            else if (!f->sceneSettable || !f->set)
+                find("read-only", p.path, p.type->name + "." + k, "'" + k + "' is read only: a scene file cannot set it");
+        }
+        for (auto& f : p.type->fields) {
+            if (!f.sceneSettable || !f.set) continue;
+            auto it = p.spec->find(f.name);
+            if (it == p.spec->end()) continue;
+            curField_ = p.type->name + "." + f.name;
+            f.set(p.comp, *it, ctx_);
         }
         curField_.clear();
     }

@@ -222,6 +222,11 @@ TEST_F(SceneFileTest, AGoodFileLoadsInTreeOrderWithItsFieldsSetBeforeCreated) {
     EXPECT_EQ(*readField(*first, "mode"), "Run");
 }
 
+TEST_F(SceneFileTest, FieldsAreSetInDeclarationOrderNotFileOrder) {
+    ASSERT_TRUE(load(R"({"objects":[{"name":"A","components":[{"type":"Probe","area":2,"speed":3}]}]})").empty());
+    EXPECT_EQ(comp<Probe>("/A")->said, "6");
+}
+
 TEST_F(SceneFileTest, ReferencesResolveWithinTheFileThenAmongKeptObjects) {
     Object* kept = engine.createObject("Services");
     engine.keepAcrossLoads(kept);

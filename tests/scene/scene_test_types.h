@@ -56,6 +56,9 @@ public:
             .readonly("secret", &Probe::secret)
             .readonly("hits", &Probe::hits)
             .readonly("said", &Probe::said)
+            // Reads speed: it must be set after the fields declared before it.
+            .property("area", [](const Probe& p) { return p.speed; },
+                      [](Probe& p, float v) { p.said = std::to_string(static_cast<int>(v * p.speed)); })
             .op("Hit", &Probe::Hit)
             .op("Add", &Probe::Add)
             .op("Say", &Probe::Say)
