@@ -418,7 +418,12 @@ bool Engine::buildScene(int index) {
         raw->roots.clear();
     }
     raw->staging = false;
-    for (size_t i = 0; i < raw->roots.size(); ++i) raw->roots[i]->refreshSubtree();
+    // A root may move itself to the kept objects (or destroy itself) while it is activated, so the
+    // list is taken first.
+    std::vector<Ref<Object>> roots;
+    for (auto& r : raw->roots) roots.emplace_back(r.get());
+    for (auto& r : roots)
+        if (Object* o = r.get()) o->refreshSubtree();
     applyDestroys();
     return ok;
 }

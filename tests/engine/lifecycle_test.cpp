@@ -297,3 +297,25 @@ TEST_F(EngineTest, KeysGoDownHeldAndUpOnTheRightFrames) {
 }
 
 }  // namespace
+
+namespace {
+// A root that moves itself to the kept objects while the scene is activated (a wallet singleton)
+// must not make the root after it miss its lifecycle.
+class KeepSelf : public Component {
+    JL_COMPONENT(KeepSelf)
+public:
+    void onCreated() override { Engine::current().keepAcrossLoads(gameObject()); }
+};
+
+TEST_F(EngineTest, RootKeptDuringActivationDoesNotSkipTheNextRoot) {
+    e.registerScene("S", [this](Engine& en, Scene&) {
+        en.createObject("Wallet")->addComponent<KeepSelf>();
+        rec(en.createObject("After"), "After");
+        return true;
+    });
+    e.loadSceneNow(0);
+    e.tick();
+    EXPECT_EQ(take(), (V{"After:created", "After:enabled", "After:start", "After:update"}));
+    EXPECT_EQ(e.findByPath("/Wallet")->scene(), e.keptScene());
+}
+}  // namespace
