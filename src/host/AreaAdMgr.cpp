@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -154,7 +155,9 @@ Routine AreaAdMgr::GetAddress(std::string url) {
         reply->ok = ok;
         reply->text = text;
     });
-    co_await WaitUntil([reply] { return reply->done; });
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a closure twice.
+    std::function<bool()> answered = [reply] { return reply->done; };
+    co_await WaitUntil(answered);
     if (!reply->ok) {
         Log::error("Failed to get city address: " + reply->text);
         co_return;
