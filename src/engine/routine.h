@@ -1,10 +1,10 @@
 // Timed routines: C++20 coroutines started on a component and resumed by the frame loop (step 5).
 //
 //   Routine Fader::fade() {
-//       co_await WaitSeconds{0.5f};          // game time; resumes in the first frame at least 0.5 s on
-//       co_await WaitFrame{};                // the next frame
-//       co_await WaitUntil{[&] { return done; }};  // checked once a frame; no wait if it already holds
-//       co_await WaitRoutine{other};         // until another routine has ended (finished or stopped)
+//       co_await WaitSeconds(0.5f);          // game time; resumes in the first frame at least 0.5 s on
+//       co_await WaitFrame();                // the next frame
+//       co_await WaitUntil([&] { return done; });  // checked once a frame; no wait if it already holds
+//       co_await WaitRoutine(other);         // until another routine (a named handle) has ended
 //   }
 //   startRoutine(fade());
 //
@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/coro.h"
 
@@ -87,8 +88,9 @@ double routineNow();
 long long routineFrame();
 }  // namespace detail
 
-// Every awaitable has a user-declared constructor: g++ 12 destroys a braced *aggregate* temporary in a
-// co_await expression twice, which a constructor avoids.
+// g++ 12 destroys a temporary with non-trivial members that appears in a co_await expression twice
+// (a braced aggregate awaitable, a lambda capturing a shared pointer, a handle returned by a call).
+// The awaitables below have constructors and refuse such temporaries at compile time.
 struct WaitSeconds {
     explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
@@ -116,7 +118,14 @@ struct WaitFrame {
 };
 
 struct WaitUntil {
-    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+    // Takes a named condition, or a temporary whose destruction is trivial (a lambda capturing only
+    // references or pointers): g++ 12 destroys a temporary with non-trivial members that appears in a
+    // co_await expression twice, so such a temporary is refused at compile time.
+    template <class F>
+    explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_reference_t<F>>,
+                      "name the condition in a local variable first (g++ 12 co_await temporary bug)");
+    }
     std::function<bool()> condition;
     bool await_ready() const { return condition(); }
     template <class P>
@@ -130,7 +139,11 @@ struct WaitUntil {
 };
 
 struct WaitRoutine {
-    explicit WaitRoutine(RoutineHandle r) : routine(std::move(r)) {}
+    // A named handle only, for the same g++ 12 reason as WaitUntil.
+    template <class H>
+    explicit WaitRoutine(H&& r) : routine(r) {
+        static_assert(std::is_lvalue_reference_v<H>, "keep the routine's handle in a local variable first");
+    }
     RoutineHandle routine;
     bool await_ready() const { return routine.isDone(); }
     template <class P>

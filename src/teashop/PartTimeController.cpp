@@ -84,7 +84,8 @@ Routine PartTimeController::ExecuteAfterDelay(float delay) {
     currentCustomer = GetRandomCustomer();
     ShowExpression(1);
     co_await WaitSeconds(delay);
-    co_await WaitRoutine(startRoutine(customerController->MoveCustomerToTarget()));
+    RoutineHandle walkIn = startRoutine(customerController->MoveCustomerToTarget());
+    co_await WaitRoutine(walkIn);
     AssignRandomImagesToRequestTea();
     canClick = true;
 }
@@ -170,7 +171,8 @@ void PartTimeController::PlaySoulOutAnimation() {
 }
 
 Routine PartTimeController::WaitClearImageSlots() {
-    co_await WaitRoutine(startRoutine(customerController->MoveCustomerOffScreen()));
+    RoutineHandle walkOut = startRoutine(customerController->MoveCustomerOffScreen());
+    co_await WaitRoutine(walkOut);
     isCoroutineComplete = false;
     ClearImageSlots();
     RestoreSoulIn();

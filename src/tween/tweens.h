@@ -42,8 +42,13 @@ int kill(const void* target, bool complete = false);  // every tween of the obje
 int rewind(const void* target);                       // back to start values, delays included; paused
 
 // For routines: `co_await tween::finished(handle);` waits until the tween completes or is killed.
-inline WaitUntil finished(TweenHandle h) {
-    return WaitUntil([h] { return !h.isActive(); });
+// The handle must be a named variable (see routine.h on g++ 12 and co_await temporaries).
+template <class H>
+WaitUntil finished(H&& h) {
+    static_assert(std::is_lvalue_reference_v<H>, "keep the tween's handle in a local variable first");
+    TweenHandle copy = h;
+    auto done = [copy] { return !copy.isActive(); };
+    return WaitUntil(done);
 }
 }  // namespace tween
 

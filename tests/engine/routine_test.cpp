@@ -143,3 +143,27 @@ TEST(DelayedCalls, FireWhileInactiveZeroDelayInSameFrameAndEndWithComponent) {
 }
 
 }  // namespace
+
+namespace {
+// g++ 12 destroyed a lambda temporary with a shared-pointer capture twice inside co_await; a named
+// condition keeps the count right (ASan would also catch the double release).
+class SharedWaiter : public Component {
+    JL_COMPONENT(SharedWaiter)
+public:
+    Routine waitOn(std::shared_ptr<bool> flag) {
+        auto cond = [flag] { return *flag; };
+        co_await WaitUntil(cond);
+    }
+};
+
+TEST(RoutineAwaitables, NamedConditionWithSharedCaptureKeepsTheCountRight) {
+    Engine e;
+    auto* w = e.createObject("W")->addComponent<SharedWaiter>();
+    auto flag = std::make_shared<bool>(false);
+    w->startRoutine(w->waitOn(flag));
+    e.runFrames(2);
+    *flag = true;
+    e.runFrames(2);
+    EXPECT_EQ(flag.use_count(), 1);
+}
+}  // namespace
