@@ -59,6 +59,15 @@ TEST_F(MakeJellyControllerTest, TemplateWithoutHandlerWarnsAndTheCopyStays) {
     EXPECT_EQ(countLines("没有找到 BottomButtonHandler 组件！"), 3);
 }
 
+TEST_F(MakeJellyControllerTest, AnAbsentListEntryFaultsOnlyItsOwnButton) {
+    mj->modleDatas[1] = nullptr;
+    e.tick();
+    ASSERT_EQ(content->childCount(), 3);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "itemData is not set"));
+    EXPECT_EQ(button(0)->modleImage->sprite.name, "m1");
+    EXPECT_EQ(button(2)->modleImage->sprite.name, "m3");
+}
+
 TEST_F(MakeJellyControllerTest, OkAdvancesOnceAndHidesItself) {
     e.runFrames(2);  // the bar's buttons start the frame after they are made
     pick(1);
