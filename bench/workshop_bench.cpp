@@ -10,6 +10,9 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "scene/scene_file.h"
+#include "skeleton/skeleton_view.h"
+#include "workshop/MakeJellyController.h"
+#include "workshop/SetModel.h"
 
 using namespace jl;
 
@@ -17,6 +20,7 @@ namespace {
 
 struct WorkshopScene {
     Engine e;
+    bool ready = false;
     WorkshopScene() {
         resetStatics();
         Log::setOutputEnabled(false);
@@ -24,6 +28,10 @@ struct WorkshopScene {
         registerSceneDirectory(e, std::string(JL_SOURCE_DIR) + "/tests/fixtures/scenes/workshop", &errors);
         e.loadSceneNow(e.sceneIndex("Workshop"));
         e.runFrames(3);  // past the starts and the mould buttons' generation
+        auto* mj = e.findFirst<MakeJellyController>();
+        auto* model = e.findFirst<SetModel>();
+        ready = mj && model && mj->currentStep == MakeJellyController::ButtonStep::选盘子 &&
+                model->skeletonView && model->skeletonView->skinName() == "mold1/mold1";
     }
     ~WorkshopScene() {
         resetStatics();
@@ -33,6 +41,7 @@ struct WorkshopScene {
 
 void BM_WorkshopFrameStepZero_LogOff(benchmark::State& state) {
     WorkshopScene w;
+    if (!w.ready) return state.SkipWithError("the workshop scene did not load at step 0 with its mould setter");
     for (auto _ : state) w.e.tick();
     state.SetLabel("log output off");
 }
@@ -40,7 +49,11 @@ BENCHMARK(BM_WorkshopFrameStepZero_LogOff)->Unit(benchmark::kMicrosecond);
 
 void BM_WorkshopFrameStepZero_CaptureSink(benchmark::State& state) {
     WorkshopScene w;
+    if (!w.ready) return state.SkipWithError("the workshop scene did not load at step 0 with its mould setter");
     LogCapture capture;
+    w.e.tick();
+    state.counters["lines/frame"] = static_cast<double>(capture.lines().size());
+    capture.clear();
     int frames = 0;
     for (auto _ : state) {
         w.e.tick();
