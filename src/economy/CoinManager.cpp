@@ -76,6 +76,30 @@ void CoinManager::SpendCoins(int amount) {
     SaveCoins();
 }
 
+bool CoinManager::SpendCoinsWith(int amount, SettingsStore::Batch extra) {
+    if (currentCoins < amount) {
+        Log::info("金币不足");
+        return false;
+    }
+    int before = currentCoins;
+    setBalance(static_cast<long long>(currentCoins) - amount);
+    SettingsStore::Batch batch;
+    batch.setInt(CoinKey, currentCoins);
+    for (const auto& op : extra.ops()) {
+        if (op.kind == SettingsStore::Batch::Op::SetInt) batch.setInt(op.key, op.i);
+        else if (op.kind == SettingsStore::Batch::Op::SetString) batch.setString(op.key, op.s);
+        else batch.deleteKey(op.key);
+    }
+    // Subscribers hear of the payment only once it is stored together with what it bought.
+    if (!Engine::current().store().commit(batch)) {
+        currentCoins = before;
+        return false;
+    }
+    OnCoinChanged.invoke(currentCoins);
+    Engine::current().store().save();
+    return true;
+}
+
 void CoinManager::ClearCoins() {
     Engine::current().store().deleteKey(CoinKey);
     currentCoins = 1000;

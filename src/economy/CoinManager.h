@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/settings_store.h"
 
 namespace jl {
 
@@ -61,6 +62,10 @@ public:
 
     void AddCoins(int amount);
     void SpendCoins(int amount);
+    // SpendCoins, with `extra` (what the payment buys) written in the same commit as the balance:
+    // a kill can never keep one without the other. False, with nothing changed, when the balance is
+    // short or the store refuses the commit.
+    bool SpendCoinsWith(int amount, SettingsStore::Batch extra);
     void ClearCoins();
 
     void onCreated() override;

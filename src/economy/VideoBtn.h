@@ -1,0 +1,32 @@
+// A lock button for one item: 100 coins unlock the item for good, remembered under the name of the
+// item picture's sprite; an unlocked item's lock button hides itself whenever its screen is built.
+#pragma once
+
+#include <string>
+
+#include "engine/object.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+class VideoBtn : public Component {
+    JL_COMPONENT(VideoBtn)
+public:
+    static constexpr int Price = 100;
+
+    void onStart() override { InitCanvas(); }
+
+    const std::string& itemKey() const { return key_; }
+
+    static void reflect(TypeBuilder<VideoBtn>&) {}
+
+private:
+    std::string key_;  // taken at the first InitCanvas and kept for the presses
+    bool keyTaken_ = false;
+
+    void InitCanvas();
+    void OnPress();
+    bool UnLock();
+};
+
+}  // namespace jl

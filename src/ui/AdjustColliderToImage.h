@@ -1,0 +1,26 @@
+// Makes the 2D box collider on its object match the size of the image there.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+class AdjustColliderToImage : public Component {
+    JL_COMPONENT(AdjustColliderToImage)
+public:
+    Ref<Image> image;              // taken from its own object at start
+    Ref<BoxCollider2D> boxCollider;  // taken from its own object at start
+
+    void onStart() override;
+
+    static void reflect(TypeBuilder<AdjustColliderToImage>& t) {
+        t.field("image", &AdjustColliderToImage::image).field("boxCollider", &AdjustColliderToImage::boxCollider);
+    }
+
+private:
+    void AdjustColliderSize();
+};
+
+}  // namespace jl

@@ -1,0 +1,26 @@
+// Sizes a horizontal strip once, from its children: their widths and the gaps between them.
+#pragma once
+
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+class AdjustScrollContent : public Component {
+    JL_COMPONENT(AdjustScrollContent)
+public:
+    Ref<Object> content;
+    float spacing = 10;  // = 10
+
+    void onStart() override { AdjustContentSize(); }
+
+    static void reflect(TypeBuilder<AdjustScrollContent>& t) {
+        t.field("content", &AdjustScrollContent::content).field("spacing", &AdjustScrollContent::spacing);
+    }
+
+private:
+    void AdjustContentSize();
+};
+
+}  // namespace jl
