@@ -129,8 +129,7 @@ bool playThrough(benchmark::State* timed, std::string* output) {
     std::ostringstream out;
     auto driver = std::make_unique<Driver>(*engine, out);
     std::string error;
-    // Starts where nothing is paid; the script's own first line loads the show.
-    if (!driver->start("LiveMiss", &error)) {
+    if (!driver->start("Live", &error)) {
         *output = error;
         return false;
     }

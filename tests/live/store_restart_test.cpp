@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string runDriver(const std::string& store, const std::string& script, int* status) {
+std::string runDriver(const std::string& scene, const std::string& store, const std::string& script, int* status) {
     fs::path dir = fs::temp_directory_path() / ("jl_live_restart_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path scriptFile = dir / "script.jls";
     fs::path outFile = dir / "out.txt";
     std::ofstream(scriptFile) << script;
     std::string cmd = "cd '" + std::string(JL_SOURCE_DIR) + "' && '" + std::string(JL_BINARY_DIR) +
-                      "/jellylive' --headless --scenes tests/fixtures/scenes/live --scene Live --seed 1 --store '" + store +
+                      "/jellylive' --headless --scenes tests/fixtures/scenes/live --scene " + scene + " --seed 1 --store '" + store +
                       "' --script '" + scriptFile.string() + "' > '" + outFile.string() + "' 2>/dev/null";
     *status = std::system(cmd.c_str());
     std::ifstream in(outFile);
@@ -46,10 +46,11 @@ TEST(CoinManagerRestartTest, BalanceAfterTwoPlayThroughsSurvivesARestartOfTheGam
     std::string store = (dir / "prefs.db").string();
 
     int status = 0;
-    std::string first = runDriver(store, fileText(std::string(JL_TEST_DIR) + "/live/two_play_throughs.jls"), &status);
+    std::string first = runDriver("Live", store, fileText(std::string(JL_TEST_DIR) + "/live/two_play_throughs.jls"), &status);
     ASSERT_EQ(status, 0) << first;
 
-    std::string out = runDriver(store,
+    // The restart opens the unmatched scene, which pays nothing, so the first read is the stored balance.
+    std::string out = runDriver("LiveMiss", store,
                                 "pref CurrentCoins\n"
                                 "scene Live\n"
                                 "expect CoinManager.currentCoins == 2300\n",
