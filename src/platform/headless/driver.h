@@ -10,9 +10,15 @@
 //     with no instance reads as null (and its statics still read as `Type.field`).
 //   - `expect` compares numbers with a relative tolerance of 1e-4 (absolute below 1), a text with
 //     the word as written, and a reference with its path ("/A/B" or "/A/B.Type").
+//   - A fault inside an operation that `call` or `host` runs is the game's: it is logged (see `log`)
+//     as any handler's would be, and the command counts as carried out.
+//   - A list of references whose targets share a path (copies of one template keep its name) is
+//     read element by element in tree order: element i is the k-th object at that path, k being how
+//     many earlier elements name the same path.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -60,6 +66,12 @@ public:
 
     // One frame of the fixed step, with the device clock advanced to match.
     void frame();
+
+    // Hooks of a window front-end: afterFrame runs after every frame the driver runs (to draw and
+    // present it); extraCommand gets the words of a command the driver does not know and returns true
+    // when it took it (a text left in *error makes the command fail).
+    std::function<void()> afterFrame;
+    std::function<bool(const std::vector<std::string>& words, std::string* error)> extraCommand;
 
     // Reads a reference as `get` prints it; nullopt with *error when it cannot be read.
     std::optional<Json> read(const std::string& ref, std::string* error);
