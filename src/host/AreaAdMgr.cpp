@@ -4,7 +4,6 @@
 #include <charconv>
 #include <functional>
 #include <limits>
-#include <regex>
 
 #include "engine/app_settings.h"
 #include "engine/engine.h"
@@ -103,11 +102,27 @@ const SpecialDay* SpecialDayList::FindInfo(const DateTime& date) const {
 
 const SpecialDay* SpecialDayList::FindInfo(int64_t timestemp) const { return FindInfo(AreaAdMgr::GetDateTime(timestemp)); }
 
+std::vector<std::string_view> AreaAdMgr::holidayEntries(std::string_view text) {
+    // The pattern's "[^}]*" cannot pass a brace, so each match runs from an opening to the first
+    // closing brace after it; an opening with no brace after it means no later one has one either.
+    static constexpr std::string_view open = R"({"holiday")";
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while ((pos = text.find(open, pos)) != std::string_view::npos) {
+        size_t end = text.find('}', pos + open.size());
+        if (end == std::string_view::npos) break;
+        ++end;
+        if (end < text.size() && text[end] == ',') ++end;
+        out.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return out;
+}
+
 void AreaAdMgr::RequestSpecialDay() {
     if (gotSpecialDayInfo) return;
     std::string json = R"({"specialDays":[)";
-    static const std::regex entry(HolidayEntryPattern);
-    for (std::sregex_iterator it(holidayMsg.begin(), holidayMsg.end(), entry), end; it != end; ++it) json += it->str();
+    for (std::string_view entry : holidayEntries(holidayMsg)) json += entry;
     json += "]}";
     auto list = std::make_shared<SpecialDayList>();
     Json parsed = Json::parse(json, nullptr, false);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/clock.h"
@@ -102,6 +103,10 @@ public:
     static bool InFreeTime();
     static bool IsWeekend();
     bool IsWorkDay() const;
+
+    // The matches of HolidayEntryPattern in `text`, in order, found in one pass: std::regex recurses
+    // once a character through [^}]*, which overflows the stack on an entry a few thousand long.
+    static std::vector<std::string_view> holidayEntries(std::string_view text);
 
     // The request URL for an endpoint setting: its base with "/getIp", or "" when it is empty.
     static std::string ipUrl(const std::string& endpoint);
