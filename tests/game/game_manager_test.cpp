@@ -30,9 +30,9 @@ protected:
 TEST_F(GameManagerTest, RegistersAndADuplicateRemovesItsObject) {
     GameManager* first = manager();
     EXPECT_EQ(GameManager::Instance().get(), first);
-    GameManager* second = make("Other")->addComponent<GameManager>();
+    Ref<GameManager> second = make("Other")->addComponent<GameManager>();
     e.tick();
-    EXPECT_FALSE(Ref<GameManager>(second));
+    EXPECT_FALSE(second);
     EXPECT_EQ(GameManager::Instance().get(), first);
 }
 

@@ -31,6 +31,7 @@ protected:
     std::shared_ptr<FixedClock> clock;
     std::unique_ptr<ScopedDeviceClock> scoped;
     Object* panel = nullptr;
+    Ref<Object> panelRef;  // the last built panel, safe to read after it is destroyed
     AdMore* ad = nullptr;
     BasicText* staminaText = nullptr;
     BasicText* coinText = nullptr;
@@ -91,6 +92,7 @@ protected:
         ad->体力Txt = staminaText;
         ad->金币Txt = coinText;
         ad->curve = AnimationCurve::constant(0, 1, 1);
+        panelRef = panel;
         panel->setActive(true);
         e.tick();
         return ad;
@@ -445,7 +447,7 @@ TEST_F(AdMoreTest, OfTwoPanelsTheFirstStaysAndTheNewcomerGoes) {
     Ref<Object> kept(firstPanel);
     LogCapture log;
     build("Second");
-    Ref<Object> second(panel);
+    Ref<Object> second = panelRef;
     e.tick();
     EXPECT_FALSE(second);
     EXPECT_TRUE(kept);

@@ -288,10 +288,10 @@ TEST_F(CharacterEatingInteractionTest, SwitchingCharacterMidCycleTakesTheNewSetA
 TEST_F(CharacterEatingInteractionTest, SecondEatingInteractionRemovesItself) {
     build(0);
     open();
-    Object* other = e.createObject("Other");
+    Ref<Object> other = e.createObject("Other");
     other->addComponent<CharacterEatingInteraction>();
     e.tick();
-    EXPECT_FALSE(other->alive() && !other->isDestroyed());
+    EXPECT_FALSE(other);
     EXPECT_EQ(CharacterEatingInteraction::Instance().get(), show);
 }
 

@@ -207,6 +207,7 @@ TEST_F(PartTimeControllerTest, AClosedFinishPanelStaysClosed) {
 
 TEST_F(PartTimeControllerTest, MismatchedOrderSlotsMakeEveryOrderWrong) {
     t.e.destroy(t.order[2]->gameObject());
+    t.order.pop_back();  // the fixture must not read the destroyed slot either
     s->requestTeaSlots.pop_back();
     t.start();
     t.activate();

@@ -211,10 +211,10 @@ TEST_F(MakeJellyControllerTest, RandomPicturesAndTheirEmptyListWarnings) {
 
 TEST_F(MakeJellyControllerTest, InstanceRegistersTheFirstAndADuplicateRemovesItself) {
     EXPECT_EQ(MakeJellyController::Instance().get(), mj);
-    Object* dup = make("Dup", content->parent());
+    Ref<Object> dup = make("Dup", content->parent());
     dup->addComponent<MakeJellyController>();
     e.tick();
-    EXPECT_TRUE(dup->isDestroyed());
+    EXPECT_FALSE(dup);
     EXPECT_EQ(MakeJellyController::Instance().get(), mj);
 }
 

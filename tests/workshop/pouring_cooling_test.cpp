@@ -138,10 +138,10 @@ TEST_F(FanBladeRotationTest, SpinsCounterClockwiseWhileHeldAndADuplicateRemovesI
     e.runFrames(10);
     EXPECT_EQ(blade->rect().localRotation(), stopped);
     EXPECT_TRUE(log.contains("Fan blades stopped rotating"));
-    Object* second = make("Fan2", fanStage);
+    Ref<Object> second = make("Fan2", fanStage);
     second->addComponent<FanBladeRotation>();
     e.tick();
-    EXPECT_TRUE(second->isDestroyed());
+    EXPECT_FALSE(second);
     EXPECT_EQ(FanBladeRotation::Instance().get(), fanObj->getComponent<FanBladeRotation>());
 }
 
