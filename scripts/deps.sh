@@ -21,3 +21,10 @@ JL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/jellylive-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JL_JOBS="${JL_JOBS:-$(nproc)}"
+
+# The window front-end: SDL2, OpenGL ES 2 / EGL, and the image and font headers it reads assets with.
+JL_DESKTOP_PACKAGES=(libsdl2-dev libgles-dev libegl-dev libstb-dev libcurl4-openssl-dev)
+# The window test: a virtual X display and Mesa's software GL.
+JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa0)
+# Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.
+JL_ASSET_PACKAGES=(fonts-noto-cjk fonttools python3-pil sox)

@@ -1,5 +1,5 @@
 // jellylive: the game's entry point. `--headless` runs the automation driver (docs/driver.md),
-// `--validate` checks scene files. The window front-end is not built yet.
+// `--validate` checks scene files; without either the game opens in a window (src/platform/desktop).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"
 
 #if __has_include("scene/scene_file.h")
@@ -34,7 +35,9 @@ constexpr const char* kUsage =
     "usage: jellylive --headless [--scene NAME] [--script FILE|-] [--seed N] [--store PATH]\n"
     "                            [--now 2024-02-04T10:00:00+08:00] [--step SECONDS] [--scenes DIR]\n"
     "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log]\n"
-    "       jellylive --validate [FILE...]\n";
+    "       jellylive --validate [FILE...]\n"
+    "       jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--size WxH] [--frames N] [--mute] ...\n"
+    "                 (the window; see src/platform/desktop/window_app.h)\n";
 
 int usageError(const std::string& why) {
     std::cerr << "jellylive: " << why << "\n" << kUsage;
@@ -135,6 +138,11 @@ int runValidate(std::vector<std::string> files) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // ---- window front-end: without --headless (or --validate, --help) the game opens in a window.
+    bool windowed = std::find(args.begin(), args.end(), "--headless") == args.end();
+    if (windowed && (args.empty() || (args[0] != "--validate" && args[0] != "--help" && args[0] != "-h")))
+        return jl::runWindow(argc, argv);
+    // ---- end of window front-end
     if (args.empty()) return usageError("nothing to do");
     if (args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;

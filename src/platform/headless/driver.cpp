@@ -312,6 +312,7 @@ void Driver::frame() {
     double next = static_cast<double>(engine_.frameCount() + 1) * static_cast<double>(engine_.fixedStep());
     clock_->set(clockBaseMillis_ + std::llround((next - clockBaseTime_) * 1000.0));
     engine_.tick();
+    if (afterFrame) afterFrame();
 }
 
 void Driver::print(const OJson& line) {
@@ -466,6 +467,8 @@ void Driver::runLine(std::string_view text, int lineNumber) {
             if (arity(0, 0, "log")) cmdLog();
         } else if (cmd == "clock") {
             if (arity(1, 1, "clock +Nd|+Nh|+Nm|ISO")) cmdClock(w);
+        } else if (std::string e; extraCommand && extraCommand(w, &e)) {
+            if (!e.empty()) fail(e);
         } else {
             fail("unknown command '" + cmd + "'");
         }

@@ -1,0 +1,476 @@
+"""The game's art as simple vector shapes (polygons, ellipses, rounded rectangles), drawn 4x larger
+and scaled down for smooth edges, then packed into atlas pages. Run through scripts/make-art."""
+import json, math, os, sys
+from PIL import Image, ImageDraw, ImageFilter
+
+SS = 4  # supersampling
+
+COLOURS = {  # the jelly colours the scenes offer, by skin word
+    "black": (70, 64, 90), "blue": (70, 140, 255), "cyan": (60, 215, 235), "galaxy": (90, 60, 170),
+    "green": (90, 210, 100), "milk": (250, 244, 228), "orange": (255, 150, 50), "pink": (255, 130, 190),
+    "purple": (175, 100, 230), "rainbow": (255, 90, 90), "red": (240, 70, 80), "yellow": (255, 215, 60),
+}
+RAINBOW = [(255, 90, 90), (255, 160, 60), (255, 220, 70), (110, 210, 100), (80, 160, 255), (170, 110, 230)]
+
+def rgba(c, a=255): return (c[0], c[1], c[2], a)
+def mix(c, d, t): return tuple(int(c[i] + (d[i] - c[i]) * t) for i in range(3))
+def darker(c, t=0.35): return mix(c, (30, 20, 40), t)
+def lighter(c, t=0.5): return mix(c, (255, 255, 255), t)
+
+class Canvas:
+    def __init__(self, w, h, blend=False):
+        self.w, self.h = w, h
+        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+        # Backgrounds blend their see-through shapes over what is below; sprites keep exact edges.
+        self.d = ImageDraw.Draw(self.img, "RGBA") if blend else ImageDraw.Draw(self.img)
+    def P(self, pts): return [(x * SS, y * SS) for x, y in pts]
+    def poly(self, pts, fill, outline=None, width=0):
+        self.d.polygon(self.P(pts), fill=fill)
+        if outline and width: self.d.line(self.P(pts + pts[:1]), fill=outline, width=int(width * SS), joint="curve")
+    def ellipse(self, box, fill, outline=None, width=0):
+        self.d.ellipse([v * SS for v in box], fill=fill, outline=outline, width=int(width * SS))
+    def rrect(self, box, r, fill, outline=None, width=0):
+        self.d.rounded_rectangle([v * SS for v in box], radius=r * SS, fill=fill, outline=outline, width=int(width * SS))
+    def rect(self, box, fill): self.d.rectangle([v * SS for v in box], fill=fill)
+    def line(self, pts, fill, width): self.d.line(self.P(pts), fill=fill, width=int(width * SS), joint="curve")
+    def arc(self, box, a0, a1, fill, width): self.d.arc([v * SS for v in box], a0, a1, fill=fill, width=int(width * SS))
+    def done(self): return self.img.resize((self.w, self.h), Image.LANCZOS)
+
+# ---------------------------------------------------------------- shapes in a unit box (0..1)
+
+def shape_points(kind, n=96):
+    pts = []
+    for i in range(n):
+        t = 2 * math.pi * i / n
+        if kind == "mold1":  # round
+            r = 0.46; pts.append((0.5 + r * math.cos(t), 0.52 + r * math.sin(t)))
+        elif kind == "mold2":  # heart
+            x = 16 * math.sin(t) ** 3
+            y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
+            pts.append((0.5 + x / 36, 0.47 - y / 36))
+        elif kind == "mold3":  # star, rounded
+            k = 5; r = 0.47 * (0.72 + 0.28 * math.cos(k * t)) ** 1.6
+            pts.append((0.5 + r * math.sin(t), 0.54 - r * math.cos(t)))
+        elif kind == "mold4":  # flower
+            r = 0.36 + 0.1 * math.cos(6 * t)
+            pts.append((0.5 + r * math.cos(t), 0.52 + r * math.sin(t)))
+        elif kind == "mold5":  # rounded square
+            c, s = math.cos(t), math.sin(t); p = 6
+            r = 0.46 / (abs(c) ** p + abs(s) ** p) ** (1 / p)
+            pts.append((0.5 + r * c, 0.52 + r * s))
+        elif kind == "mold6":  # drop
+            r = 0.40 * (1 + 0.25 * math.sin(t)) if math.sin(t) > 0 else 0.40
+            x = 0.5 + 0.40 * math.cos(t) * (0.55 + 0.45 * (1 + math.sin(t)) / 2)
+            y = 0.58 + (0.38 * math.sin(t) if math.sin(t) > 0 else 0.52 * math.sin(t))
+            pts.append((x, y))
+    return pts
+
+def scaled(pts, size, pad=0.0):
+    return [(pad + x * (size - 2 * pad), pad + y * (size - 2 * pad)) for x, y in pts]
+
+def face(c, cx, cy, s, mood="happy", ink=(60, 40, 60, 255)):
+    e = s * 0.07
+    c.ellipse((cx - s * 0.2 - e, cy - e, cx - s * 0.2 + e, cy + e), ink)
+    c.ellipse((cx + s * 0.2 - e, cy - e, cx + s * 0.2 + e, cy + e), ink)
+    m = s * 0.16
+    if mood == "happy":
+        c.arc((cx - m, cy - m * 0.6, cx + m, cy + m * 1.1), 20, 160, ink, s * 0.04)
+    elif mood == "neutral":
+        c.line([(cx - m * 0.7, cy + m * 0.6), (cx + m * 0.7, cy + m * 0.6)], ink, s * 0.04)
+    else:
+        c.arc((cx - m, cy + m * 0.5, cx + m, cy + m * 2.0), 200, 340, ink, s * 0.04)
+    c.ellipse((cx - s * 0.33 - e, cy + e * 1.2, cx - s * 0.33 + e * 1.4, cy + e * 2.4), (255, 120, 150, 120))
+    c.ellipse((cx + s * 0.33 - e * 1.4, cy + e * 1.2, cx + s * 0.33 + e, cy + e * 2.4), (255, 120, 150, 120))
+
+def jelly(kind, colour, size=160):
+    c = Canvas(size, size)
+    pts = scaled(shape_points(kind), size, size * 0.04)
+    base = COLOURS[colour]
+    if colour == "rainbow":
+        c.poly(pts, rgba(base))
+        band = size / len(RAINBOW)
+        mask = Image.new("L", c.img.size, 0); ImageDraw.Draw(mask).polygon(c.P(pts), fill=255)
+        stripes = Image.new("RGBA", c.img.size)
+        sd = ImageDraw.Draw(stripes)
+        for i, col in enumerate(RAINBOW):
+            sd.rectangle([0, i * band * SS, size * SS, (i + 1) * band * SS], fill=rgba(col))
+        c.img.paste(stripes, (0, 0), mask)
+    else:
+        c.poly(pts, rgba(base))
+    if colour == "galaxy":
+        for i in range(14):
+            x = size * (0.2 + 0.6 * ((i * 37) % 17) / 17); y = size * (0.25 + 0.55 * ((i * 53) % 13) / 13)
+            r = size * (0.012 + 0.01 * (i % 3))
+            c.ellipse((x - r, y - r, x + r, y + r), (255, 255, 230, 230))
+    c.line(pts + pts[:1], rgba(darker(base, 0.3)), size * 0.03)
+    c.ellipse((size * 0.26, size * 0.22, size * 0.46, size * 0.34), (255, 255, 255, 170))
+    ink = (255, 255, 255, 255) if colour in ("black", "galaxy") else (70, 40, 60, 255)
+    face(c, size * 0.5, size * 0.55, size * 0.6, "happy", ink)
+    return c.done()
+
+def mold(kind, size=160):
+    c = Canvas(size, size)
+    pts = scaled(shape_points(kind), size, size * 0.03)
+    c.poly(pts, (200, 215, 235, 255))
+    inner = scaled(shape_points(kind), size, size * 0.12)
+    c.poly(inner, (165, 185, 215, 255))
+    c.line(pts + pts[:1], (120, 140, 180, 255), size * 0.03)
+    c.ellipse((size * 0.28, size * 0.24, size * 0.42, size * 0.32), (255, 255, 255, 180))
+    return c.done()
+
+def blink(size=96):
+    c = Canvas(size, size)
+    s = size / 2
+    pts = []
+    for i in range(16):
+        r = s * (0.95 if i % 2 == 0 else 0.22)
+        t = math.pi * i / 8
+        pts.append((s + r * math.sin(t), s - r * math.cos(t)))
+    c.poly(pts, (255, 255, 255, 235))
+    c.ellipse((s - s * 0.25, s - s * 0.25, s + s * 0.25, s + s * 0.25), (255, 255, 240, 255))
+    return c.done()
+
+def topping(i, size=96):
+    c = Canvas(size, size); s = size
+    if i == 1:  # strawberry
+        c.poly([(s * .5, s * .92), (s * .12, s * .42), (s * .25, s * .25), (s * .75, s * .25), (s * .88, s * .42)], (240, 60, 80, 255))
+        c.ellipse((s * .12, s * .22, s * .88, s * .6), (240, 60, 80, 255))
+        for x, y in [(.35, .4), (.55, .38), (.45, .55), (.62, .56), (.5, .72), (.32, .56)]:
+            c.ellipse((s * x - 3, s * y - 3, s * x + 3, s * y + 3), (255, 230, 120, 255))
+        c.poly([(s * .3, s * .22), (s * .5, s * .08), (s * .7, s * .22), (s * .5, s * .3)], (80, 180, 80, 255))
+    elif i == 2:  # cherry
+        c.line([(s * .35, s * .6), (s * .55, s * .12), (s * .7, s * .55)], (90, 150, 60, 255), s * .05)
+        c.ellipse((s * .12, s * .5, s * .52, s * .9), (220, 30, 60, 255))
+        c.ellipse((s * .5, s * .45, s * .9, s * .85), (230, 40, 70, 255))
+        c.ellipse((s * .2, s * .56, s * .3, s * .66), (255, 255, 255, 200))
+    elif i == 3:  # star candy
+        pts = [(s * .5 + s * (.45 if k % 2 == 0 else .2) * math.sin(math.pi * k / 5),
+                s * .52 - s * (.45 if k % 2 == 0 else .2) * math.cos(math.pi * k / 5)) for k in range(10)]
+        c.poly(pts, (255, 210, 50, 255), (230, 150, 20, 255), s * .03)
+    elif i == 4:  # heart candy
+        pts = scaled(shape_points("mold2"), s, s * .08)
+        c.poly(pts, (255, 110, 170, 255), (210, 60, 120, 255), s * .03)
+    elif i == 5:  # mint leaves
+        c.ellipse((s * .1, s * .3, s * .55, s * .7), (90, 200, 120, 255))
+        c.ellipse((s * .45, s * .3, s * .9, s * .7), (70, 180, 100, 255))
+        c.line([(s * .15, s * .5), (s * .85, s * .5)], (40, 120, 60, 255), s * .03)
+    else:  # sprinkles
+        cols = [(255, 90, 90), (80, 160, 255), (255, 220, 70), (110, 210, 100), (200, 120, 240)]
+        for k in range(12):
+            x = s * (.15 + .7 * ((k * 7) % 11) / 11); y = s * (.15 + .7 * ((k * 5) % 12) / 12)
+            a = k * 0.9
+            c.line([(x, y), (x + s * .12 * math.cos(a), y + s * .12 * math.sin(a))], rgba(cols[k % 5]), s * .06)
+    return c.done()
+
+def bottle(colour, w=96, h=160):
+    c = Canvas(w, h); base = COLOURS[colour]
+    c.rrect((w * .3, h * .02, w * .7, h * .16), w * .06, (230, 90, 120, 255))
+    c.rect((w * .36, h * .14, w * .64, h * .28), (225, 235, 245, 255))
+    c.rrect((w * .1, h * .25, w * .9, h * .97), w * .2, (225, 235, 245, 255), (150, 170, 200, 255), w * .03)
+    if colour == "rainbow":
+        band = (h * .66) / len(RAINBOW)
+        for i, col in enumerate(RAINBOW):
+            c.rect((w * .16, h * .33 + i * band, w * .84, h * .33 + (i + 1) * band), rgba(col))
+    else:
+        c.rrect((w * .16, h * .38, w * .84, h * .93), w * .16, rgba(base))
+    c.rect((w * .22, h * .42, w * .32, h * .8), (255, 255, 255, 140))
+    return c.done()
+
+def fan(size=200):
+    c = Canvas(size, size); s = size
+    c.rrect((s * .38, s * .55, s * .62, s * .92), s * .05, (120, 170, 230, 255))
+    c.rrect((s * .2, s * .86, s * .8, s * .98), s * .05, (90, 140, 210, 255))
+    c.ellipse((s * .06, s * .06, s * .94, s * .94), (220, 235, 255, 120), (120, 170, 230, 255), s * .04)
+    for k in range(8):
+        a = math.pi * k / 8
+        c.line([(s * .5 + s * .44 * math.cos(a), s * .5 + s * .44 * math.sin(a)),
+                (s * .5 - s * .44 * math.cos(a), s * .5 - s * .44 * math.sin(a))], (150, 190, 240, 200), s * .015)
+    return c.done()
+
+def fan_blade(size=160):
+    c = Canvas(size, size); s = size
+    for k in range(4):
+        a = math.pi / 2 * k
+        pts = []
+        for j in range(24):
+            t = j / 23
+            r = s * .46 * t
+            w = math.sin(math.pi * t) * 0.55
+            pts.append((s * .5 + r * math.cos(a + w * .0), s * .5 + r * math.sin(a + w * .0)))
+        blade = [(s * .5, s * .5)]
+        for j in range(25):
+            t = a - 0.45 + 0.9 * j / 24
+            blade.append((s * .5 + s * .46 * math.cos(t), s * .5 + s * .46 * math.sin(t)))
+        c.poly(blade, (255, 200, 90, 255) if k % 2 else (255, 150, 170, 255))
+    c.ellipse((s * .4, s * .4, s * .6, s * .6), (250, 250, 250, 255), (200, 200, 210, 255), s * .02)
+    return c.done()
+
+def background(kind, w=960, h=540):
+    c = Canvas(w, h, blend=True)
+    tops = {"workshop": ((255, 236, 210), (255, 214, 180)), "live": ((120, 90, 200), (230, 120, 200)),
+            "teashop": ((210, 245, 225), (170, 225, 200)), "home": ((150, 215, 255), (220, 245, 255))}[kind]
+    for y in range(h):
+        col = mix(tops[0], tops[1], y / h)
+        c.rect((0, y, w, y + 1), rgba(col))
+    if kind == "workshop":
+        for x in range(0, w, 80):
+            c.rect((x, 0, x + 40, h * .62), (255, 226, 196, 255))
+        c.rect((0, h * .62, w, h * .66), (200, 140, 100, 255))
+        c.rect((0, h * .66, w, h), (230, 170, 120, 255))
+        for x in range(0, w, 120):
+            c.rect((x, h * .66, x + 4, h), (210, 150, 105, 255))
+        c.rrect((w * .06, h * .12, w * .26, h * .42), 12, (255, 255, 255, 200), (220, 180, 150, 255), 4)
+        c.rrect((w * .74, h * .12, w * .94, h * .42), 12, (255, 255, 255, 200), (220, 180, 150, 255), 4)
+    elif kind == "live":
+        for k in range(7):
+            x = w * (k + .5) / 7
+            c.poly([(x, 0), (x - w * .08, h * .75), (x + w * .08, h * .75)], (255, 255, 255, 26))
+        c.rect((0, h * .75, w, h), (90, 60, 150, 255))
+        c.rrect((w * .2, h * .7, w * .8, h * .8), 20, (255, 160, 210, 255))
+        for k in range(16):
+            x = w * ((k * 37) % 100) / 100; y = h * ((k * 23) % 60) / 100
+            pts = scaled(shape_points("mold2", 24), 28)
+            c.poly([(x + px, y + py) for px, py in pts], (255, 200, 230, 90))
+    elif kind == "teashop":
+        for k in range(12):
+            col = (255, 140, 160, 255) if k % 2 == 0 else (255, 255, 255, 255)
+            c.rect((w * k / 12, 0, w * (k + 1) / 12, h * .12), col)
+            c.ellipse((w * k / 12, h * .08, w * (k + 1) / 12, h * .16), col)
+        c.rect((0, h * .6, w, h), (180, 130, 90, 255))
+        c.rect((0, h * .6, w, h * .64), (150, 100, 70, 255))
+        c.rrect((w * .08, h * .22, w * .3, h * .5), 10, (255, 255, 255, 160))
+        c.rrect((w * .7, h * .22, w * .92, h * .5), 10, (255, 255, 255, 160))
+    else:
+        c.ellipse((w * .78, h * .06, w * .92, h * .3), (255, 230, 110, 255))
+        c.ellipse((-w * .2, h * .55, w * .6, h * 1.4), (130, 210, 120, 255))
+        c.ellipse((w * .35, h * .6, w * 1.25, h * 1.5), (110, 195, 105, 255))
+        for x, y in [(.15, .15), (.45, .1), (.6, .25)]:
+            for dx, r in [(0, .05), (.05, .065), (.1, .05)]:
+                c.ellipse((w * (x + dx) - w * r, h * y - w * r * .7, w * (x + dx) + w * r, h * y + w * r * .7), (255, 255, 255, 230))
+    c.img.putalpha(255)  # a background is opaque; its see-through shapes were blended in
+    return c.done()
+
+def button(col, w=160, h=96, r=40):
+    c = Canvas(w, h)
+    c.rrect((2, 6, w - 2, h - 2), r, rgba(darker(col, 0.3)))
+    c.rrect((2, 2, w - 2, h - 8), r, rgba(col))
+    c.rrect((r * .5, 8, w - r * .5, h * .38), r * .4, rgba(lighter(col, 0.45), 160))
+    return c.done()
+
+def panel(fill, edge, w=128, h=128, r=36):
+    c = Canvas(w, h)
+    c.rrect((2, 2, w - 2, h - 2), r, rgba(fill), rgba(edge), 6)
+    return c.done()
+
+def coin(size=96):
+    c = Canvas(size, size); s = size
+    c.ellipse((s * .04, s * .06, s * .96, s * .98), (215, 150, 30, 255))
+    c.ellipse((s * .04, s * .02, s * .96, s * .92), (255, 205, 60, 255))
+    c.ellipse((s * .16, s * .14, s * .84, s * .8), (255, 225, 110, 255))
+    pts = [(s * .5 + s * (.25 if k % 2 == 0 else .11) * math.sin(math.pi * k / 5),
+            s * .48 - s * (.25 if k % 2 == 0 else .11) * math.cos(math.pi * k / 5)) for k in range(10)]
+    c.poly(pts, (240, 170, 40, 255))
+    return c.done()
+
+def day_tile(state, size=128):
+    c = Canvas(size, size); s = size
+    fill = {"open": (255, 250, 235), "done": (200, 235, 190), "today": (255, 225, 130)}[state]
+    c.rrect((3, 3, s - 3, s - 3), s * .18, rgba(fill), (230, 170, 120, 255), 5)
+    if state == "done":
+        c.line([(s * .28, s * .52), (s * .44, s * .68), (s * .74, s * .34)], (80, 170, 80, 255), s * .08)
+    return c.done()
+
+def wheel(cols, size=360):
+    c = Canvas(size, size); s = size; n = len(cols)
+    c.ellipse((2, 2, s - 2, s - 2), (255, 255, 255, 255))
+    for k in range(n):
+        c.d.pieslice([s * .05 * SS, s * .05 * SS, s * .95 * SS, s * .95 * SS], 360 * k / n - 90, 360 * (k + 1) / n - 90, fill=rgba(cols[k]))
+    c.ellipse((2, 2, s - 2, s - 2), None, (240, 160, 60, 255), s * .035)
+    for k in range(n):
+        a = 2 * math.pi * k / n
+        x, y = s * .5 + s * .47 * math.cos(a), s * .5 + s * .47 * math.sin(a)
+        c.ellipse((x - s * .015, y - s * .015, x + s * .015, y + s * .015), (255, 250, 220, 255))
+    c.ellipse((s * .42, s * .42, s * .58, s * .58), (255, 200, 70, 255), (220, 140, 40, 255), s * .01)
+    return c.done()
+
+def pointer(w=64, h=96):
+    c = Canvas(w, h)
+    c.poly([(w * .1, h * .05), (w * .9, h * .05), (w * .5, h * .95)], (240, 70, 80, 255), (180, 40, 50, 255), w * .05)
+    return c.done()
+
+AVATAR_COLS = [(255, 180, 200), (160, 210, 255), (255, 220, 150), (180, 235, 180), (220, 190, 255), (255, 200, 160), (170, 230, 230), (240, 240, 160)]
+def avatar(i, size=96):
+    c = Canvas(size, size); s = size; col = AVATAR_COLS[i]
+    c.ellipse((2, 2, s - 2, s - 2), rgba(col), rgba(darker(col, .2)), 3)
+    c.ellipse((s * .22, s * .22, s * .78, s * .8), (255, 230, 210, 255))
+    hair = darker(col, .45)
+    c.d.chord([s * .2 * SS, s * .14 * SS, s * .8 * SS, s * .6 * SS], 180, 360, fill=rgba(hair))
+    face(c, s * .5, s * .52, s * .5, "happy")
+    return c.done()
+
+CUSTOMER_COLS = [(255, 170, 120), (140, 190, 255), (190, 160, 240)]
+def customer(i, mood, w=160, h=200):
+    c = Canvas(w, h); col = CUSTOMER_COLS[i]
+    c.rrect((w * .18, h * .55, w * .82, h * .99), w * .2, rgba(col))
+    c.ellipse((w * .14, h * .06, w * .86, h * .64), (255, 228, 205, 255), rgba(darker(col, .3)), 3)
+    if i == 0:
+        c.d.chord([w * .12 * SS, h * .02 * SS, w * .88 * SS, h * .4 * SS], 180, 360, fill=(120, 70, 40, 255))
+    elif i == 1:
+        c.ellipse((w * .1, h * .02, w * .4, h * .24), (60, 50, 70, 255)); c.ellipse((w * .6, h * .02, w * .9, h * .24), (60, 50, 70, 255))
+        c.d.chord([w * .14 * SS, h * .04 * SS, w * .86 * SS, h * .36 * SS], 180, 360, fill=(60, 50, 70, 255))
+    else:
+        c.rrect((w * .18, h * .0, w * .82, h * .18), 10, (240, 100, 120, 255))
+    face(c, w * .5, h * .38, w * .6, mood)
+    return c.done()
+
+def ingredient(kind, size=96):
+    c = Canvas(size, size); s = size
+    if kind == "milk":
+        c.poly([(s * .25, s * .3), (s * .5, s * .1), (s * .75, s * .3)], (120, 170, 240, 255))
+        c.rect((s * .25, s * .3, s * .75, s * .92), (250, 250, 255, 255))
+        c.rect((s * .25, s * .5, s * .75, s * .7), (120, 170, 240, 255))
+    elif kind == "tea":
+        c.ellipse((s * .15, s * .2, s * .85, s * .8), (110, 180, 90, 255))
+        c.line([(s * .2, s * .75), (s * .8, s * .25)], (70, 130, 60, 255), s * .04)
+    else:  # pearls
+        for x, y in [(.3, .62), (.55, .65), (.42, .42), (.68, .44), (.5, .8), (.25, .82), (.75, .8)]:
+            c.ellipse((s * x - s * .12, s * y - s * .12, s * x + s * .12, s * y + s * .12), (70, 45, 40, 255))
+            c.ellipse((s * x - s * .06, s * y - s * .08, s * x - s * .01, s * y - s * .03), (200, 170, 160, 200))
+    return c.done()
+
+def cup(w=120, h=160):
+    c = Canvas(w, h)
+    c.line([(w * .62, h * .0), (w * .5, h * .5)], (255, 120, 150, 255), w * .07)
+    c.poly([(w * .1, h * .18), (w * .9, h * .18), (w * .78, h * .97), (w * .22, h * .97)], (235, 245, 255, 210), (160, 180, 210, 255), w * .025)
+    c.poly([(w * .15, h * .45), (w * .85, h * .45), (w * .78, h * .93), (w * .22, h * .93)], (225, 190, 150, 255))
+    c.rrect((w * .06, h * .14, w * .94, h * .22), 6, (255, 140, 170, 255))
+    return c.done()
+
+def icon(kind, size=96):
+    c = Canvas(size, size); s = size
+    c.ellipse((2, 2, s - 2, s - 2), (255, 255, 255, 235), (200, 170, 220, 255), 4)
+    ink = (120, 80, 160, 255)
+    if kind.startswith("sound"):
+        c.poly([(s * .22, s * .4), (s * .36, s * .4), (s * .52, s * .24), (s * .52, s * .76), (s * .36, s * .6), (s * .22, s * .6)], ink)
+        if kind == "sound_on":
+            c.arc((s * .44, s * .32, s * .68, s * .68), -50, 50, ink, s * .05)
+            c.arc((s * .44, s * .2, s * .8, s * .8), -50, 50, ink, s * .05)
+        else:
+            c.line([(s * .6, s * .38), (s * .78, s * .62)], (230, 80, 90, 255), s * .06)
+            c.line([(s * .78, s * .38), (s * .6, s * .62)], (230, 80, 90, 255), s * .06)
+    elif kind == "close":
+        c.line([(s * .32, s * .32), (s * .68, s * .68)], ink, s * .09); c.line([(s * .68, s * .32), (s * .32, s * .68)], ink, s * .09)
+    elif kind == "play":
+        c.poly([(s * .38, s * .28), (s * .74, s * .5), (s * .38, s * .72)], (80, 190, 100, 255))
+    elif kind == "home":
+        c.poly([(s * .2, s * .5), (s * .5, s * .22), (s * .8, s * .5)], ink); c.rect((s * .3, s * .5, s * .7, s * .76), ink)
+    elif kind == "back":
+        c.poly([(s * .62, s * .24), (s * .3, s * .5), (s * .62, s * .76)], ink)
+    elif kind == "check":
+        c.line([(s * .26, s * .52), (s * .44, s * .7), (s * .74, s * .32)], (80, 180, 90, 255), s * .09)
+    elif kind == "lock":
+        c.arc((s * .32, s * .2, s * .68, s * .56), 180, 360, ink, s * .07); c.rrect((s * .26, s * .42, s * .74, s * .78), 6, ink)
+    elif kind == "ad":
+        c.rrect((s * .2, s * .3, s * .8, s * .7), 8, ink); c.poly([(s * .42, s * .38), (s * .62, s * .5), (s * .42, s * .62)], (255, 255, 255, 255))
+    elif kind == "shop":
+        c.rect((s * .22, s * .42, s * .78, s * .76), ink)
+        for k in range(4):
+            c.d.chord([(s * (.22 + .14 * k)) * SS, s * .3 * SS, (s * (.36 + .14 * k)) * SS, s * .5 * SS], 0, 180, fill=(255, 140, 170, 255))
+    elif kind == "heart":
+        c.poly(scaled(shape_points("mold2"), s * .6, 0) and [(x + s * .2, y + s * .2) for x, y in scaled(shape_points("mold2"), s * .6, 0)], (255, 90, 130, 255))
+    elif kind == "star":
+        c.poly([(s * .5 + s * (.32 if k % 2 == 0 else .14) * math.sin(math.pi * k / 5), s * .52 - s * (.32 if k % 2 == 0 else .14) * math.cos(math.pi * k / 5)) for k in range(10)], (255, 200, 50, 255))
+    return c.done()
+
+# ---------------------------------------------------------------- sprites and packing
+
+def sprites():
+    # Everything but the backgrounds shares one page, so a scene's sprites batch into few draw calls.
+    pages = {"backgrounds": {}, "jelly": {}, "ui": {}}
+    for k in ("workshop", "live", "teashop", "home"):
+        pages["backgrounds"]["bg_" + k] = (background(k), None)
+    for m in range(1, 7):
+        kind = "mold%d" % m
+        pages["jelly"][kind] = (mold(kind), None)
+        for col in COLOURS:
+            pages["jelly"]["jelly_%s_%s" % (kind, col)] = (jelly(kind, col), None)
+        pages["jelly"]["topping%d" % m] = (topping(m), None)
+    pages["jelly"]["blink"] = (blink(), None)
+    for col in COLOURS:
+        pages["jelly"]["bottle_" + col] = (bottle(col), None)
+    ui = pages["ui"]
+    ui["fan"] = (fan(), None)
+    ui["fan_blade"] = (fan_blade(), None)
+    for name, col in [("green", (110, 205, 100)), ("pink", (255, 130, 180)), ("blue", (90, 160, 250)),
+                      ("yellow", (255, 200, 60)), ("orange", (255, 150, 70)), ("grey", (185, 185, 200))]:
+        ui["btn_" + name] = (button(col), [40, 40, 40, 40])
+    ui["btn_round"] = (button((255, 130, 180), 96, 96, 46), [46, 46, 46, 46])
+    ui["panel"] = (panel((255, 250, 240), (240, 180, 150)), [44, 44, 44, 44])
+    ui["panel_blue"] = (panel((225, 240, 255), (140, 180, 240)), [44, 44, 44, 44])
+    ui["panel_dark"] = (panel((70, 50, 100), (150, 110, 200)), [44, 44, 44, 44])
+    ui["coin"] = (coin(), None)
+    for st in ("open", "done", "today"):
+        ui["day_tile" + ("" if st == "open" else "_" + st)] = (day_tile(st), None)
+    ui["wheel_lucky"] = (wheel([(255, 130, 170), (255, 210, 90), (120, 200, 255), (140, 220, 130)] * 2), None)
+    ui["wheel_raffle"] = (wheel([(200, 150, 255), (255, 170, 110), (110, 220, 210)] * 2), None)
+    ui["wheel_pointer"] = (pointer(), None)
+    for i in range(8):
+        ui["avatar%d" % (i + 1)] = (avatar(i), None)
+    for i in range(3):
+        for mood in ("happy", "neutral", "sad"):
+            ui["customer%d_%s" % (i + 1, mood)] = (customer(i, mood), None)
+    for k in ("milk", "tea", "pearl"):
+        ui["ingredient_" + k] = (ingredient(k), None)
+    ui["cup"] = (cup(), None)
+    for k in ("sound_on", "sound_off", "close", "play", "home", "back", "check", "lock", "ad", "shop", "heart", "star"):
+        ui["icon_" + k] = (icon(k), None)
+    sprites_page = dict(pages["jelly"])
+    sprites_page.update(pages["ui"])
+    return {"backgrounds": pages["backgrounds"], "sprites": sprites_page}
+
+def pack(items, width, pad=2):
+    """Shelf packing, tallest first; returns positions and the page height."""
+    order = sorted(items, key=lambda n: (-items[n][0].height, n))
+    x, y, row, pos = pad + 6, pad, 0, {}
+    for n in order:
+        im = items[n][0]
+        if x + im.width + pad > width:
+            x, y, row = pad, y + row + pad, 0
+        pos[n] = (x, y)
+        x += im.width + pad
+        row = max(row, im.height)
+    return pos, y + row + pad
+
+def main(out):
+    os.makedirs(out, exist_ok=True)
+    names = []
+    for page, items in sprites().items():
+        width = 1936 if page == "backgrounds" else 2048
+        pos, height = pack(items, width)
+        if height > 2048: sys.exit("make-art: page %s is %d high, over the 2048 every GL ES 2 device takes" % (page, height))
+        img = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+        img.paste((255, 255, 255, 255), (2, 2, 6, 6))  # the white patch for plain rectangles
+        regions = {}
+        for n, (im, border) in sorted(items.items()):
+            x, y = pos[n]
+            img.paste(im, (x, y))
+            regions[n] = {"rect": [x, y, im.width, im.height]}
+            if border: regions[n]["border"] = border
+            names.append((n, page, im.width, im.height))
+        img.save(os.path.join(out, page + ".png"), optimize=True)
+        with open(os.path.join(out, page + ".json"), "w") as f:
+            json.dump({"image": page + ".png", "white": [2, 2, 4, 4], "sprites": regions}, f, indent=1, sort_keys=True)
+        print("make-art: %s.png %dx%d, %d sprites" % (page, width, height, len(items)))
+    with open(os.path.join(out, "assets.json"), "w") as f:
+        json.dump({"sprites": sorted(n for n, *_ in names)}, f, indent=1)
+    with open(os.path.join(out, "README.md"), "w") as f:
+        f.write("# Sprite atlases\n\nBuilt by `scripts/make-art` from `assets/art/shapes.py`; do not edit by hand.\n"
+                "Scenes name sprites by these names (`assets.json` here lists them for a scene folder).\n"
+                "Sprites with a border are nine-sliced: stretch them to any size and the corners stay round.\n"
+                "Jelly colours: " + ", ".join(COLOURS) + ". Moulds: mold1 round, mold2 heart, mold3 star, "
+                "mold4 flower, mold5 rounded square, mold6 drop.\n\n| sprite | page | size |\n|---|---|---|\n")
+        for n, page, w, h in sorted(names):
+            f.write("| %s | %s | %dx%d |\n" % (n, page, w, h))
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "assets/atlas")

@@ -1,0 +1,232 @@
+#include "platform/desktop/gles_backend.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/log.h"
+
+namespace jl {
+
+namespace {
+
+constexpr int kMaxQuads = 16384;
+
+const char* kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_col;
+uniform vec4 u_xform;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+    v_uv = a_uv;
+    v_col = a_col;
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = texture2D(u_tex, v_uv) * v_col;
+}
+)";
+
+GLuint compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(jl::format("shader does not compile: {0}", std::string(log)));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+GlesBackend::GlesBackend() {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, 0, "a_pos");
+    glBindAttribLocation(p, 1, "a_uv");
+    glBindAttribLocation(p, 2, "a_col");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::error(jl::format("shader program does not link: {0}", std::string(log)));
+        glDeleteProgram(p);
+        return;
+    }
+    program_ = p;
+    uXform_ = glGetUniformLocation(p, "u_xform");
+    uTex_ = glGetUniformLocation(p, "u_tex");
+
+    std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
+    for (int q = 0; q < kMaxQuads; ++q) {
+        auto b = static_cast<uint16_t>(q * 4);
+        uint16_t* i = &idx[static_cast<size_t>(q) * 6];
+        i[0] = b, i[1] = static_cast<uint16_t>(b + 1), i[2] = static_cast<uint16_t>(b + 2);
+        i[3] = b, i[4] = static_cast<uint16_t>(b + 2), i[5] = static_cast<uint16_t>(b + 3);
+    }
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &vbo_);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = static_cast<unsigned>(createTexture(1, 1, white));
+}
+
+GlesBackend::~GlesBackend() {
+    if (program_) glDeleteProgram(program_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (white_) glDeleteTextures(1, &white_);
+}
+
+TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return static_cast<TextureId>(t);
+}
+
+void GlesBackend::updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void GlesBackend::destroyTexture(TextureId t) {
+    auto id = static_cast<GLuint>(t);
+    glDeleteTextures(1, &id);
+}
+
+void GlesBackend::clearOnly(int dw, int dh, Color c) {
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color clear) {
+    drawableW_ = dw;
+    drawableH_ = dh;
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glStencilMask(0xFF);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClearStencil(0);
+    // Every stencil write is undone by its pop, so the stencil is zero again after each frame and
+    // needs clearing only once; clearing it every frame costs software GL a pass over the buffer.
+    glClear(stencilCleared_ ? GL_COLOR_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    stencilCleared_ = true;
+    glViewport(vp.x, vp.y, vp.w, vp.h);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform4f(uXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    stencilDepth_ = 0;
+}
+
+void GlesBackend::setScissor(const PixelRect* r) {
+    if (!r) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r->x, r->y, std::max(0, r->w), std::max(0, r->h));
+}
+
+void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
+    if (!program_ || n <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t ? t : static_cast<TextureId>(white_)));
+    for (int done = 0; done < n; done += kMaxQuads) {
+        int count = std::min(kMaxQuads, n - done);
+        // A fresh store each draw lets the driver keep using the previous one (no stall).
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)),
+                     v + static_cast<size_t>(done) * 4, GL_STREAM_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<void*>(8));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RenderVertex), reinterpret_cast<void*>(16));
+        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+}
+
+void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawQuads(static_cast<TextureId>(white_), quad, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GlesBackend::pushStencil(const RenderVertex quad[4]) {
+    // Raise the level inside the quad where every outer mask already let it through.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    stencilQuad(quad);
+    ++stencilDepth_;
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GlesBackend::popStencil(const RenderVertex quad[4]) {
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    stencilQuad(quad);
+    stencilDepth_ = std::max(0, stencilDepth_ - 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    if (stencilDepth_ == 0) glDisable(GL_STENCIL_TEST);
+}
+
+ImageRgba GlesBackend::readPixels() const {
+    ImageRgba img;
+    img.width = drawableW_;
+    img.height = drawableH_;
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
+    if (img.empty()) return img;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    std::vector<uint8_t> rows(img.pixels.size());
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    size_t stride = static_cast<size_t>(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+        std::copy_n(&rows[static_cast<size_t>(img.height - 1 - y) * stride], stride, &img.pixels[static_cast<size_t>(y) * stride]);
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // the window is opaque
+    return img;
+}
+
+}  // namespace jl

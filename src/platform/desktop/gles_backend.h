@@ -1,0 +1,45 @@
+// The renderer's backend on OpenGL ES 2 (and WebGL 1: the shaders are GLSL ES 1.00 and only the
+// common subset of both is used). One dynamic vertex buffer; each drawQuads is one draw call.
+// Needs a current GL context for its whole life.
+#pragma once
+
+#include <vector>
+
+#include "render/image.h"
+#include "render/render_backend.h"
+
+namespace jl {
+
+class GlesBackend : public RenderBackend {
+public:
+    GlesBackend();  // compiles the shaders; ok() tells whether that worked
+    ~GlesBackend() override;
+    GlesBackend(const GlesBackend&) = delete;
+    GlesBackend& operator=(const GlesBackend&) = delete;
+    bool ok() const { return program_ != 0; }
+
+    TextureId createTexture(int width, int height, const uint8_t* rgba) override;
+    void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) override;
+    void destroyTexture(TextureId t) override;
+    void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], Color clear) override;
+    void setScissor(const PixelRect* r) override;
+    void pushStencil(const RenderVertex quad[4]) override;
+    void popStencil(const RenderVertex quad[4]) override;
+    void drawQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
+    void endFrame() override {}
+
+    // The drawable's pixels as drawn so far (rows top to bottom).
+    ImageRgba readPixels() const;
+    // A frame that only clears (the benchmarks' reference loop).
+    void clearOnly(int dw, int dh, Color clear);
+
+private:
+    void stencilQuad(const RenderVertex quad[4]);
+    unsigned program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+    int uXform_ = -1, uTex_ = -1;
+    int stencilDepth_ = 0;
+    bool stencilCleared_ = false;
+    int drawableW_ = 0, drawableH_ = 0;
+};
+
+}  // namespace jl

@@ -1,0 +1,116 @@
+#include "platform/desktop/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/log.h"
+
+namespace jl {
+
+SdlAudio::SdlAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::warning(jl::format("no sound: {0}", std::string(SDL_GetError())));
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlAudio::callback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) {
+        Log::warning(jl::format("no sound: {0}", std::string(SDL_GetError())));
+        return;
+    }
+    rate_ = have.freq;
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() {
+    if (device_) SDL_CloseAudioDevice(device_);
+}
+
+std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& name) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    std::string path = dir_ + "/" + name + ".wav";
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+        if (missing_.insert(name).second) Log::warning(jl::format("sound '{0}' does not load: {1}", name, std::string(SDL_GetError())));
+        return nullptr;
+    }
+    // Converted once to the mixer's format: mono 16-bit at the device rate.
+    SDL_AudioCVT cvt;
+    std::vector<int16_t> samples;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, rate_) >= 0) {
+        std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+        std::memcpy(work.data(), buf, len);
+        cvt.buf = work.data();
+        cvt.len = static_cast<int>(len);
+        if (cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0) {
+            int bytes = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
+            samples.resize(static_cast<size_t>(bytes) / 2);
+            std::memcpy(samples.data(), work.data(), samples.size() * 2);
+        }
+    }
+    SDL_FreeWAV(buf);
+    auto shared = std::make_shared<const std::vector<int16_t>>(std::move(samples));
+    clips_[name] = shared;
+    return shared;
+}
+
+void SdlAudio::play(const std::string& name, bool loop, float volume, const void* source) {
+    if (!device_) return;
+    auto samples = clip(name);
+    if (!samples || samples->empty()) return;
+    SDL_LockAudioDevice(device_);
+    if (source) std::erase_if(voices_, [&](const Voice& v) { return v.source == source; });
+    if (voices_.size() < 32) voices_.push_back({samples, 0, loop, std::clamp(volume, 0.f, 1.f), source});
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::stop(const void* source) {
+    if (!device_ || !source) return;
+    SDL_LockAudioDevice(device_);
+    std::erase_if(voices_, [&](const Voice& v) { return v.source == source; });
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::setMuted(bool m) {
+    if (device_) SDL_LockAudioDevice(device_);
+    muted_ = m;
+    if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+int SdlAudio::voices() const { return static_cast<int>(voices_.size()); }
+
+void SdlAudio::mix(std::vector<Voice>& voices, int16_t* out, int frames, bool muted) {
+    std::vector<int32_t> acc(static_cast<size_t>(frames), 0);
+    for (auto& v : voices) {
+        const auto& s = *v.samples;
+        auto gain = static_cast<int32_t>(v.volume * 256.f);
+        for (int i = 0; i < frames && !s.empty(); ++i) {
+            if (v.pos >= s.size()) {
+                if (!v.loop) break;
+                v.pos = 0;
+            }
+            acc[static_cast<size_t>(i)] += s[v.pos++] * gain / 256;
+        }
+    }
+    std::erase_if(voices, [](const Voice& v) { return !v.loop && v.pos >= v.samples->size(); });
+    for (int i = 0; i < frames; ++i)
+        out[i] = muted ? 0 : static_cast<int16_t>(std::clamp<int32_t>(acc[static_cast<size_t>(i)], -32768, 32767));
+}
+
+void SdlAudio::callback(void* self, uint8_t* stream, int len) {
+    auto* a = static_cast<SdlAudio*>(self);
+    mix(a->voices_, reinterpret_cast<int16_t*>(stream), len / 2, a->muted_);
+}
+
+}  // namespace jl

@@ -1,0 +1,55 @@
+// Sound on the desktop: SDL audio and a small mixer that plays WAV clips by name from a folder
+// (assets/sounds/<name>.wav), loaded on first use. A source plays one clip at a time; one-shots
+// (no source) overlap. Muting silences the mix without stopping what plays.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ui.h"
+
+namespace jl {
+
+class SdlAudio : public AudioOutput {
+public:
+    // Opens the default output device; without one (no sound card, CI) every call is a no-op.
+    explicit SdlAudio(std::string soundsDir);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool open() const { return device_ != 0; }
+    void play(const std::string& clip, bool loop, float volume, const void* source) override;
+    void stop(const void* source) override;
+    void setMuted(bool m);
+    bool muted() const { return muted_; }
+    int voices() const;
+
+    // The mixing step, public for tests: adds the voices into `out` (mono, 16-bit) and advances them.
+    struct Voice {
+        std::shared_ptr<const std::vector<int16_t>> samples;
+        size_t pos = 0;
+        bool loop = false;
+        float volume = 1;
+        const void* source = nullptr;
+    };
+    static void mix(std::vector<Voice>& voices, int16_t* out, int frames, bool muted);
+
+private:
+    std::shared_ptr<const std::vector<int16_t>> clip(const std::string& name);
+    static void callback(void* self, uint8_t* stream, int len);
+
+    std::string dir_;
+    uint32_t device_ = 0;
+    int rate_ = 22050;
+    bool muted_ = false;
+    std::vector<Voice> voices_;
+    std::map<std::string, std::shared_ptr<const std::vector<int16_t>>> clips_;
+    std::set<std::string> missing_;
+};
+
+}  // namespace jl

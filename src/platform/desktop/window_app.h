@@ -1,0 +1,120 @@
+// The game in a window: SDL2 with an OpenGL ES 2 context, the renderer, pointer and key input, SDL
+// audio, the settings store in the user's data folder, the stand-in host and libcurl web requests.
+//
+//   jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--store PATH] [--seed N] [--now ISO]
+//             [--size WxH] [--frames N] [--host-config FILE] [--mute] [--echo-log]
+//             [--ip-endpoint URL] [--ca-file PATH]
+// With --script the automation driver plays the script on real, drawn frames (fixed step, as
+// headless), with two more commands: `screenshot FILE.png` and `wait-real SECONDS`.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "render/renderer.h"
+
+struct SDL_Window;
+
+namespace jl {
+
+class GlesBackend;
+class SdlAudio;
+class StandInHost;
+class Driver;
+
+struct WindowOptions {
+    std::string scene, scenes, script, store, now, hostConfig;
+    bool haveSeed = false;
+    unsigned long long seed = 0;
+    int width = 1280, height = 720;
+    long long frames = -1;  // quit after this many frames (tests); -1: until closed
+    int bench = 0;          // --bench N: N frames of the scene and N clear-only frames, unpaced; prints figures
+    bool mute = false, echoLog = false;
+};
+// False with *error on a bad command line.
+bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, std::string* error);
+
+// The folder that holds assets/ (the working folder, beside the executable, or the source tree).
+std::string findAssetRoot();
+// $XDG_DATA_HOME/jellylive/store.db, or ~/.local/share/jellylive/store.db; the folder is created.
+std::string defaultStorePath();
+
+// Pointer handling of the front-end: window positions to world points, a drag threshold before the
+// first move, and one pointer at a time (the first finger, or the mouse).
+class PointerFilter {
+public:
+    static constexpr float kDragThreshold = 6;  // window pixels
+    // Each returns the events to queue, in order (world positions).
+    struct Out {
+        enum Kind { Down, Move, Up } kind;
+        Vec2 world;
+    };
+    std::vector<Out> down(Vec2 windowPos, Vec2 world, int pointer);
+    std::vector<Out> move(Vec2 windowPos, Vec2 world, int pointer);
+    std::vector<Out> up(Vec2 world, int pointer);
+    bool pressed() const { return pointer_ >= 0; }
+
+private:
+    int pointer_ = -1;
+    bool dragging_ = false;
+    Vec2 pressWindow_;
+};
+
+class WindowApp {
+public:
+    WindowApp();
+    ~WindowApp();
+    WindowApp(const WindowApp&) = delete;
+    WindowApp& operator=(const WindowApp&) = delete;
+
+    // Window, GL, renderer, audio and the engine's services and scenes. False with *error.
+    bool open(const WindowOptions& o, std::string* error);
+    // One frame of the game as played: events, a tick of the real frame time, draw, present.
+    // False once the player closed the window.
+    bool frame();
+    // Runs frames until closed (or the --frames count), paced to the target frame rate.
+    int run();
+    // Plays the driver script; 0 when it all held (the driver's exit status).
+    int runScript();
+    // Frames per second of the scene beside a clear-only loop at the same size, the game's CPU time
+    // per frame (tick and batching), draw calls, start to first frame and peak memory, as one JSON line.
+    int runBench(int frames);
+
+    bool screenshot(const std::string& path, std::string* error);
+    Engine& engine() { return *engine_; }
+    Renderer& renderer() { return *renderer_; }
+    long long framesDrawn() const { return framesDrawn_; }
+    double secondsToFirstFrame() const { return firstFrameSeconds_; }
+
+private:
+    bool pumpEvents();  // false on quit
+    void pointer(const std::vector<PointerFilter::Out>& out);
+    Vec2 toWorld(Vec2 windowPos) const;
+    void draw();
+    void present();
+    void pace();
+    void setMuted(bool m);
+
+    WindowOptions opt_;
+    std::unique_ptr<Engine> engine_;
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    std::unique_ptr<GlesBackend> backend_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SdlAudio> audio_;
+    std::shared_ptr<StandInHost> host_;
+    PointerFilter pointer_;
+    bool quit_ = false;
+    bool tapQueued_ = false;
+    long long framesDrawn_ = 0;
+    double firstFrameSeconds_ = -1;
+    std::chrono::steady_clock::time_point started_, lastFrame_, nextFrame_;
+};
+
+// The window front-end's entry point (main calls it when --headless is absent).
+int runWindow(int argc, char** argv);
+
+}  // namespace jl

@@ -1,0 +1,48 @@
+// Glyphs rasterised on demand at the pixel size they show at, packed in rows into one texture.
+// When the texture is full it starts over empty (the caller draws what it holds first).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "render/font.h"
+#include "render/image.h"
+
+namespace jl {
+
+class GlyphAtlas {
+public:
+    struct Glyph {
+        int x = 0, y = 0, w = 0, h = 0;  // in the atlas
+        int x0 = 0, y0 = 0;              // box offset from the pen, pixels, y down
+        float pixelSize = 0;
+    };
+    explicit GlyphAtlas(std::shared_ptr<const TrueTypeFont> font, int size = 1024);
+
+    // The glyph of `cp` at a pixel em size (rounded to a few steps so that animated sizes share
+    // glyphs). Calls onReset before it clears a full atlas.
+    const Glyph& get(uint32_t cp, float pixelSize);
+    static float quantize(float pixelSize);
+
+    const ImageRgba& image() const { return image_; }
+    const std::shared_ptr<const TrueTypeFont>& font() const { return font_; }
+    // Rows changed since the last takeDirty (y, rows); rows == 0 when nothing changed.
+    std::pair<int, int> takeDirty();
+    int resets() const { return resets_; }
+    int glyphCount() const { return static_cast<int>(glyphs_.size()); }
+    std::function<void()> onReset;
+    static constexpr int kWhite = 2;  // a kWhite x kWhite opaque patch at (1, 1)
+
+private:
+    void clear();
+    std::shared_ptr<const TrueTypeFont> font_;
+    ImageRgba image_;
+    std::unordered_map<uint64_t, Glyph> glyphs_;
+    int penX_ = 0, penY_ = 0, rowH_ = 0;
+    int dirtyMin_ = 0, dirtyMax_ = 0;
+    int resets_ = 0;
+};
+
+}  // namespace jl

@@ -1,0 +1,115 @@
+// The thin layer between the renderer and the GPU. The renderer batches quads and clip changes into
+// these calls; the GL ES 2 backend turns each drawQuads into one draw call, and the recording
+// backend keeps them for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace jl {
+
+// A vertex in world (canvas) units, a texture coordinate and a colour packed R, G, B, A from the low byte.
+struct RenderVertex {
+    float x, y, u, v;
+    uint32_t rgba;
+};
+inline uint32_t packColor(Color c) {
+    auto ch = [](float f) -> uint32_t { return static_cast<uint32_t>((f <= 0 ? 0 : f >= 1 ? 1 : f) * 255.f + 0.5f); };
+    return ch(c.r) | ch(c.g) << 8 | ch(c.b) << 16 | ch(c.a) << 24;
+}
+
+using TextureId = int;  // 0 is no texture
+
+// A rectangle of drawable pixels, origin at the bottom-left as GL counts them.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // RGBA8, rows top to bottom; linear filtering, clamped edges.
+    virtual TextureId createTexture(int width, int height, const uint8_t* rgba) = 0;
+    // Replaces rows [y, y + rows) of a texture made `width` wide.
+    virtual void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) = 0;
+    virtual void destroyTexture(TextureId t) = 0;
+    // Clears the whole drawable, then draws into `viewport`; `xform` maps world units to clip space:
+    // clip = world * (xform[0], xform[1]) + (xform[2], xform[3]).
+    virtual void beginFrame(int drawableWidth, int drawableHeight, PixelRect viewport, const float xform[4],
+                            Color clear) = 0;
+    virtual void setScissor(const PixelRect* r) = 0;  // null: no scissor
+    // Clips later draws to the inside of a (rotated) quad as well, until the matching pop.
+    virtual void pushStencil(const RenderVertex quad[4]) = 0;
+    virtual void popStencil(const RenderVertex quad[4]) = 0;
+    // Quads of 4 vertices each (bottom-left, top-left, top-right, bottom-right), in one draw call.
+    virtual void drawQuads(TextureId t, const RenderVertex* vertices, int quadCount) = 0;
+    virtual void endFrame() = 0;
+};
+
+// Keeps every call: tests read the draw order, the batches and the clip state of each draw.
+class RecordingBackend : public RenderBackend {
+public:
+    struct Draw {
+        TextureId texture;
+        std::vector<RenderVertex> vertices;
+        bool scissored;
+        PixelRect scissor;
+        int stencilDepth;
+        int quadCount() const { return static_cast<int>(vertices.size() / 4); }
+    };
+    struct Texture {
+        int width, height;
+        std::vector<uint8_t> pixels;
+        bool alive = true;
+    };
+
+    TextureId createTexture(int width, int height, const uint8_t* rgba) override {
+        textures.push_back({width, height, std::vector<uint8_t>(rgba, rgba + static_cast<size_t>(width) * height * 4)});
+        return static_cast<TextureId>(textures.size());
+    }
+    void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) override {
+        auto& tex = textures.at(static_cast<size_t>(t - 1));
+        std::copy(rgba, rgba + static_cast<size_t>(rows) * width * 4, tex.pixels.begin() + static_cast<size_t>(y) * width * 4);
+        ++updates;
+    }
+    void destroyTexture(TextureId t) override { textures.at(static_cast<size_t>(t - 1)).alive = false; }
+    void beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color c) override {
+        draws.clear();
+        stencilPushes = 0;
+        drawableWidth = dw;
+        drawableHeight = dh;
+        viewport = vp;
+        for (int i = 0; i < 4; ++i) xform[i] = xf[i];
+        clear = c;
+        scissored = false;
+        stencilDepth = 0;
+    }
+    void setScissor(const PixelRect* r) override {
+        scissored = r != nullptr;
+        if (r) scissor = *r;
+    }
+    void pushStencil(const RenderVertex*) override {
+        ++stencilDepth;
+        ++stencilPushes;
+    }
+    void popStencil(const RenderVertex*) override { --stencilDepth; }
+    void drawQuads(TextureId t, const RenderVertex* v, int n) override {
+        draws.push_back({t, std::vector<RenderVertex>(v, v + static_cast<size_t>(n) * 4), scissored, scissor, stencilDepth});
+    }
+    void endFrame() override { ++frames; }
+
+    std::vector<Texture> textures;
+    std::vector<Draw> draws;  // of the last frame
+    int drawableWidth = 0, drawableHeight = 0;
+    PixelRect viewport;
+    float xform[4] = {};
+    Color clear;
+    bool scissored = false;
+    PixelRect scissor;
+    int stencilDepth = 0, stencilPushes = 0, updates = 0, frames = 0;
+};
+
+}  // namespace jl

@@ -1,0 +1,137 @@
+// Draws the engine's object tree in tree order (the roots of the scenes in load order, then the kept
+// objects; depth first): images, alpha groups, masks, text labels and skeleton views.
+//
+// Quads are batched by texture. A quad may join an earlier batch of its texture when nothing drawn
+// since that batch overlaps it, so labels over sprites do not cost a draw call each. Masks clip with
+// the scissor when axis-aligned and with the stencil otherwise; each clip change ends the batches.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/engine.h"
+#include "render/glyph_atlas.h"
+#include "render/render_backend.h"
+#include "render/sprite_atlas.h"
+#include "skeleton/skeleton.h"
+
+namespace jl {
+
+class TextBase;
+class Image;
+class SkeletonView;
+
+// The canvas (reference resolution) fitted into a drawable with bars on two sides.
+struct Letterbox {
+    Rect canvas;          // the world rectangle shown
+    int drawableWidth = 0, drawableHeight = 0;
+    PixelRect viewport;   // where the canvas lands, GL pixels (origin bottom-left)
+    float scale = 1;      // drawable pixels per world unit
+
+    static Letterbox fit(Rect canvas, int drawableWidth, int drawableHeight);
+    // A drawable pixel position (origin top-left, y down, as windows report them) to world units.
+    Vec2 pixelToWorld(Vec2 px) const;
+    // World units to GL drawable pixels (origin bottom-left).
+    Vec2 worldToPixel(Vec2 w) const;
+    void clipTransform(float out[4]) const;
+};
+
+// The world rectangle of the scene's root canvas: the largest active root object (by area) in tree
+// order; 1920 x 1080 about the origin when there is none.
+Rect findCanvasRect(const Engine& e);
+
+class Renderer {
+public:
+    explicit Renderer(RenderBackend& backend);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void setAtlas(std::shared_ptr<const SpriteAtlas> atlas);
+    // Puts every atlas page on the GPU now (before SpriteAtlas::releasePixels).
+    void uploadAll();
+    void setFont(std::shared_ptr<const TrueTypeFont> font);
+    Color clearColor{0, 0, 0, 1};
+
+    // Drawn over the scene by the front-end: its mute button and the stand-in host's advert panel.
+    struct FrontLayer {
+        bool muteButton = false;
+        bool muted = false;
+        std::string panelText;  // empty: no panel
+    };
+    FrontLayer front;
+    // The mute button's world rectangle, in the canvas's top-right corner (of the last frame).
+    Rect muteButtonRect() const;
+
+    // One frame of the engine's tree into a drawable of this many pixels.
+    void draw(const Engine& e, int drawableWidth, int drawableHeight);
+
+    struct Stats {
+        int drawCalls = 0;  // quad batches plus stencil writes
+        int quads = 0;
+        int batches = 0;
+        int clipChanges = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    const Letterbox& letterbox() const { return box_; }
+    const GlyphAtlas* glyphs() const { return glyphs_.get(); }
+    // Sprite names drawn as plain rectangles because the atlas lacks them (each warned once).
+    const std::unordered_set<std::string>& missingSprites() const { return missing_; }
+
+private:
+    struct Batch {
+        TextureId texture;
+        std::vector<RenderVertex> vertices;
+        Rect bounds;  // union of its quads
+        std::vector<Rect> quadBounds;
+    };
+    struct Clip {
+        bool scissor = false;
+        PixelRect rect;
+        std::vector<std::array<RenderVertex, 4>> stencils;
+    };
+    struct TexRef {
+        TextureId id = 0;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // v0 = top
+    };
+
+    void drawObject(const Object& o, float alpha);
+    void drawImage(const Object& o, const Image& img, float alpha);
+    void drawText(const Object& o, const TextBase& t, float alpha);
+    void drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const std::string& text, float fontSize, Color c,
+                    int alignment);
+    void drawFront();
+    void drawSkeleton(const Object& o, const SkeletonView& v, float alpha);
+    void addQuad(TextureId tex, const Vec2 corners[4], float u0, float v0, float u1, float v1, uint32_t rgba);
+    void addLocalQuad(const Affine2& m, TextureId tex, Rect local, float u0, float v0, float u1, float v1, uint32_t rgba);
+    void addSliced(const Affine2& m, Rect local, const SpriteRegion& r, const TexRef& t, uint32_t rgba);
+    bool pushMask(const Object& o);
+    void popMask();
+    TexRef spriteTexture(const std::string& name);
+    TexRef whiteTexture();
+    TextureId pageTexture(int page);
+    TextureId glyphTexture();
+    void flush();
+    void applyClip();
+
+    RenderBackend& backend_;
+    std::shared_ptr<const SpriteAtlas> atlas_;
+    std::vector<TextureId> pageTextures_;
+    std::unique_ptr<GlyphAtlas> glyphs_;
+    TextureId glyphTexture_ = 0;
+    TextureId whiteTexture_ = 0;
+    std::vector<Batch> batches_;
+    std::vector<Batch> spare_;
+    std::vector<Clip> clips_;
+    Letterbox box_;
+    Stats stats_;
+    std::unordered_set<std::string> missing_;
+    std::vector<uint32_t> cps_;
+    std::vector<DrawQuad> skeletonQuads_;
+    std::vector<std::pair<TextureId, TexRef>> whites_;
+};
+
+}  // namespace jl

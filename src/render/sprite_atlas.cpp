@@ -1,0 +1,97 @@
+#include "render/sprite_atlas.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace jl {
+
+namespace fs = std::filesystem;
+
+bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* errors) {
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(dir, ec))
+        // A page is a JSON beside its PNG; other JSON files (assets.json) are not pages.
+        if (e.path().extension() == ".json" && fs::exists(fs::path(e.path()).replace_extension(".png")))
+            files.push_back(e.path().string());
+    if (ec) {
+        if (errors) errors->push_back("cannot list atlas folder '" + dir + "'");
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    bool ok = true;
+    for (auto& f : files) {
+        std::string err;
+        if (!loadPage(f, &err)) {
+            ok = false;
+            if (errors) errors->push_back(err);
+        }
+    }
+    return ok;
+}
+
+bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "atlas page '" + jsonPath + "': " + why;
+        return false;
+    };
+    std::ifstream in(jsonPath);
+    if (!in) return fail("cannot read it");
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("image") || !j["image"].is_string()) return fail("not an atlas page");
+    Page p;
+    p.name = fs::path(jsonPath).stem().string();
+    std::string imgErr;
+    if (!loadImage((fs::path(jsonPath).parent_path() / j["image"].get<std::string>()).string(), &p.image, &imgErr))
+        return fail(imgErr);
+    auto rect4 = [&](const nlohmann::json& v, int out[4]) {
+        if (!v.is_array() || v.size() != 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            if (!v[i].is_number_integer()) return false;
+            out[i] = v[i].get<int>();
+        }
+        return true;
+    };
+    auto inside = [&](const int r[4]) {
+        return r[0] >= 0 && r[1] >= 0 && r[2] > 0 && r[3] > 0 && r[0] + r[2] <= p.image.width && r[1] + r[3] <= p.image.height;
+    };
+    if (j.contains("white")) {
+        if (!rect4(j["white"], p.white) || !inside(p.white)) return fail("bad \"white\" rect");
+        p.hasWhite = true;
+    }
+    std::vector<std::pair<std::string, SpriteRegion>> regions;
+    int page = static_cast<int>(pages_.size());
+    if (j.contains("sprites") && j["sprites"].is_object()) {
+        for (auto& [name, s] : j["sprites"].items()) {
+            SpriteRegion r;
+            int rc[4];
+            if (!s.is_object() || !s.contains("rect") || !rect4(s["rect"], rc) || !inside(rc))
+                return fail("sprite '" + name + "' has no rect inside the image");
+            r.page = page;
+            r.x = rc[0], r.y = rc[1], r.w = rc[2], r.h = rc[3];
+            if (s.contains("border") && !rect4(s["border"], r.border)) return fail("sprite '" + name + "' has a bad border");
+            regions.emplace_back(name, r);
+        }
+    }
+    pages_.push_back(std::move(p));
+    for (auto& [n, r] : regions) sprites_[n] = r;
+    return true;
+}
+
+int SpriteAtlas::addPage(std::string name, ImageRgba image) {
+    Page p;
+    p.name = std::move(name);
+    p.image = std::move(image);
+    pages_.push_back(std::move(p));
+    return static_cast<int>(pages_.size()) - 1;
+}
+
+void SpriteAtlas::setWhite(int page, int x, int y, int w, int h) {
+    auto& p = pages_.at(static_cast<size_t>(page));
+    p.hasWhite = true;
+    p.white[0] = x, p.white[1] = y, p.white[2] = w, p.white[3] = h;
+}
+
+}  // namespace jl

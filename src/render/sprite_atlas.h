@@ -1,0 +1,59 @@
+// Sprite regions in texture atlas pages. A page is a PNG and a JSON of its regions:
+//   {"image": "ui.png", "white": [x, y, w, h],
+//    "sprites": {"btn_green": {"rect": [x, y, w, h], "border": [left, bottom, right, top]}, ...}}
+// Rects are in pixels from the image's top-left. "white" is an opaque white patch that plain
+// rectangles use so they batch with the page's sprites; "border" makes a nine-slice sprite whose
+// corners keep their size when the image is stretched.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/image.h"
+
+namespace jl {
+
+struct SpriteRegion {
+    int page = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    int border[4] = {0, 0, 0, 0};  // left, bottom, right, top, in pixels
+    bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
+};
+
+class SpriteAtlas {
+public:
+    struct Page {
+        std::string name;
+        ImageRgba image;
+        bool hasWhite = false;
+        int white[4] = {0, 0, 0, 0};
+    };
+
+    // Adds every page (*.json beside its image) in `dir`. False with *errors when a page does not
+    // load; the pages that load are kept.
+    bool loadDir(const std::string& dir, std::vector<std::string>* errors = nullptr);
+    bool loadPage(const std::string& jsonPath, std::string* error = nullptr);
+
+    // In-memory pages and regions (tests, benchmarks).
+    int addPage(std::string name, ImageRgba image);
+    void setWhite(int page, int x, int y, int w, int h);
+    void addSprite(const std::string& name, const SpriteRegion& r) { sprites_[name] = r; }
+
+    const SpriteRegion* find(const std::string& name) const {
+        auto it = sprites_.find(name);
+        return it == sprites_.end() ? nullptr : &it->second;
+    }
+    const std::vector<Page>& pages() const { return pages_; }
+    // Frees the pages' pixels once they are on the GPU; sizes and regions stay.
+    void releasePixels() {
+        for (auto& p : pages_) std::vector<uint8_t>().swap(p.image.pixels);
+    }
+    const std::map<std::string, SpriteRegion>& sprites() const { return sprites_; }
+
+private:
+    std::vector<Page> pages_;
+    std::map<std::string, SpriteRegion> sprites_;
+};
+
+}  // namespace jl

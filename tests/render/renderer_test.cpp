@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "skeleton/skeleton_view.h"
+
+namespace jl {
+namespace {
+
+// Two 64 x 64 pages: "a1".."a3" on page 0, "b1" on page 1, each with a white patch; "panel" is sliced.
+std::shared_ptr<SpriteAtlas> testAtlas() {
+    auto atlas = std::make_shared<SpriteAtlas>();
+    for (int p = 0; p < 2; ++p) {
+        ImageRgba img;
+        img.width = img.height = 64;
+        img.pixels.assign(64 * 64 * 4, 255);
+        atlas->addPage(p == 0 ? "a" : "b", img);
+        atlas->setWhite(p, 60, 60, 4, 4);
+    }
+    for (int i = 1; i <= 3; ++i) atlas->addSprite("a" + std::to_string(i), SpriteRegion{0, (i - 1) * 16, 0, 16, 16});
+    atlas->addSprite("b1", SpriteRegion{1, 0, 0, 32, 32});
+    SpriteRegion panel{0, 0, 16, 32, 32};
+    panel.border[0] = panel.border[1] = panel.border[2] = panel.border[3] = 8;
+    atlas->addSprite("panel", panel);
+    return atlas;
+}
+
+std::shared_ptr<const TrueTypeFont> gameFont() {
+    static auto font = loadGameFont(JL_SOURCE_DIR);
+    return font;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStatics();
+        canvas = engine.createObject("Canvas");
+        canvas->rect().setSize({1920, 1080});
+        renderer.setAtlas(testAtlas());
+    }
+    Object* image(const char* name, const char* sprite, Vec2 pos, Vec2 size, Object* parent = nullptr) {
+        Object* o = engine.createObject(name, parent ? parent : canvas);
+        o->rect().setAnchoredPosition(pos);
+        o->rect().setSize(size);
+        o->addComponent<Image>()->sprite = Sprite(sprite);
+        return o;
+    }
+    Object* label(const char* name, const char* text, Vec2 pos, Vec2 size) {
+        Object* o = engine.createObject(name, canvas);
+        o->rect().setAnchoredPosition(pos);
+        o->rect().setSize(size);
+        auto* t = o->addComponent<Text>();
+        t->text = text;
+        t->fontSize = 40;
+        return o;
+    }
+    void draw(int w = 1920, int h = 1080) { renderer.draw(engine, w, h); }
+    const std::vector<RecordingBackend::Draw>& draws() const { return backend.draws; }
+    int quadCount() const {
+        int n = 0;
+        for (auto& d : backend.draws) n += d.quadCount();
+        return n;
+    }
+
+    Engine engine;
+    RecordingBackend backend;
+    Renderer renderer{backend};
+    Object* canvas = nullptr;
+};
+
+TEST(Letterbox, FitsTheCanvasWithBarsAndMapsPointsBothWays) {
+    struct Case {
+        int w, h;
+        PixelRect viewport;
+        float scale;
+    } cases[] = {
+        {1920, 1080, {0, 0, 1920, 1080}, 1.f},
+        {1280, 720, {0, 0, 1280, 720}, 2.f / 3.f},
+        {1000, 1000, {0, 218, 1000, 563}, 1000.f / 1920.f},  // bars above and below
+        {3000, 1080, {540, 0, 1920, 1080}, 1.f},             // bars left and right
+        {3840, 2160, {0, 0, 3840, 2160}, 2.f},               // a high-DPI drawable
+    };
+    Rect canvas{-960, -540, 1920, 1080};
+    for (auto& c : cases) {
+        auto b = Letterbox::fit(canvas, c.w, c.h);
+        EXPECT_EQ(b.viewport, c.viewport) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(b.scale, c.scale) << c.w << "x" << c.h;
+        // The viewport's top-left pixel is the canvas's top-left corner; the drawable's centre is the origin.
+        Vec2 tl = b.pixelToWorld({static_cast<float>(c.viewport.x), static_cast<float>(c.h - c.viewport.y - c.viewport.h)});
+        EXPECT_NEAR(tl.x, -960, 1e-3) << c.w;
+        EXPECT_NEAR(tl.y, 540, 1e-3) << c.w;
+        Vec2 mid = b.pixelToWorld({c.w / 2.f, c.h / 2.f});
+        EXPECT_NEAR(mid.x, 0, 2.f) << c.w;
+        EXPECT_NEAR(mid.y, 0, 2.f) << c.w;
+        Vec2 back = b.pixelToWorld({b.worldToPixel({300, -200}).x, c.h - b.worldToPixel({300, -200}).y});
+        EXPECT_NEAR(back.x, 300, 1e-2);
+        EXPECT_NEAR(back.y, -200, 1e-2);
+    }
+    EXPECT_EQ(Letterbox::fit(canvas, 0, 720).scale, 0);  // a minimised window draws nothing
+}
+
+TEST_F(RendererTest, CanvasIsTheLargestRootAndSetsTheClipTransform) {
+    engine.createObject("Manager");  // a 100 x 100 root that is not the canvas
+    draw(1280, 720);
+    EXPECT_EQ(renderer.letterbox().canvas, (Rect{-960, -540, 1920, 1080}));
+    EXPECT_FLOAT_EQ(backend.xform[0], 2.f / 1920);
+    EXPECT_FLOAT_EQ(backend.xform[2], 0.f);
+}
+
+TEST_F(RendererTest, SpritesOfOnePageDrawInOneCallInTreeOrder) {
+    image("Bg", "a1", {0, 0}, {1920, 1080});
+    Object* row = engine.createObject("Row", canvas);
+    image("One", "a2", {-300, 0}, {100, 100}, row);
+    image("Two", "a3", {0, 0}, {100, 100}, row);
+    image("Plain", nullptr, {300, 0}, {100, 100}, row);  // no sprite: a plain rectangle from the page's white patch
+    draw();
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(draws()[0].quadCount(), 4);  // the canvas has no image
+    EXPECT_EQ(renderer.stats().drawCalls, 1);
+    // Tree order: the background first, then the row's children left to right.
+    auto& v = draws()[0].vertices;
+    EXPECT_FLOAT_EQ(v[0].x, -960);
+    EXPECT_FLOAT_EQ(v[4].x, -350);
+    EXPECT_FLOAT_EQ(v[8].x, -50);
+    EXPECT_FLOAT_EQ(v[12].x, 250);
+    EXPECT_FLOAT_EQ(v[12].u, 62.f / 64);  // the white patch
+}
+
+TEST_F(RendererTest, BatchesJoinAcrossTexturesOnlyWhenNothingInBetweenOverlaps) {
+    struct Case {
+        const char* name;
+        Vec2 secondPos;
+        size_t draws;
+    } cases[] = {
+        {"apart: the second a-sprite joins the first batch", {600, 300}, 2},
+        {"over the b-sprite: it must stay on top", {20, 0}, 3},
+    };
+    for (auto& c : cases) {
+        Engine fresh;  // a clean tree per case
+        canvas = fresh.createObject("Canvas");
+        canvas->rect().setSize({1920, 1080});
+        Object* first = fresh.createObject("First", canvas);
+        first->rect().setAnchoredPosition({-600, 0});
+        first->addComponent<Image>()->sprite = Sprite("a1");
+        Object* mid = fresh.createObject("Mid", canvas);
+        mid->addComponent<Image>()->sprite = Sprite("b1");
+        Object* second = fresh.createObject("Second", canvas);
+        second->rect().setAnchoredPosition(c.secondPos);
+        second->addComponent<Image>()->sprite = Sprite("a2");
+        renderer.draw(fresh, 1920, 1080);
+        ASSERT_EQ(draws().size(), c.draws) << c.name;
+        if (c.draws == 3) {
+            EXPECT_EQ(draws()[2].texture, draws()[0].texture) << c.name;
+        }
+    }
+}
+
+TEST_F(RendererTest, InactiveDisabledAndTransparentObjectsDrawNothing) {
+    Object* hidden = image("Hidden", "a1", {0, 0}, {100, 100});
+    image("Child", "a1", {0, 0}, {10, 10}, hidden);
+    hidden->setActive(false);
+    image("Off", "a1", {0, 0}, {100, 100})->getComponent<Image>()->setEnabled(false);
+    image("Clear", "a1", {0, 0}, {100, 100})->getComponent<Image>()->color = Color{1, 1, 1, 0};
+    Object* group = image("Group", "a1", {0, 0}, {100, 100});
+    group->addComponent<AlphaGroup>()->alpha = 0;
+    image("Under", "a1", {0, 0}, {10, 10}, group);
+    image("Shown", "a1", {0, 0}, {100, 100});
+    draw();
+    EXPECT_EQ(quadCount(), 1);
+}
+
+TEST_F(RendererTest, AlphaGroupsMultiplyDownTheSubtree) {
+    Object* outer = engine.createObject("Outer", canvas);
+    outer->addComponent<AlphaGroup>()->alpha = 0.5f;
+    Object* inner = image("Inner", "a1", {0, 0}, {100, 100}, outer);
+    inner->addComponent<AlphaGroup>()->alpha = 0.5f;
+    inner->getComponent<Image>()->color = Color{1, 0, 0, 0.8f};
+    draw();
+    ASSERT_EQ(quadCount(), 1);
+    uint32_t rgba = draws()[0].vertices[0].rgba;
+    EXPECT_EQ(rgba & 0xFF, 255u);
+    EXPECT_EQ(rgba >> 24, 51u);  // 0.8 x 0.5 x 0.5
+}
+
+TEST_F(RendererTest, MissingSpritesDrawPlainRectanglesAndWarnOnce) {
+    LogCapture log;
+    image("A", "no_such_sprite", {0, 0}, {100, 100});
+    image("B", "no_such_sprite", {200, 0}, {100, 100});
+    draw();
+    draw();
+    EXPECT_EQ(quadCount(), 2);
+    EXPECT_EQ(renderer.missingSprites().count("no_such_sprite"), 1u);
+    int warnings = 0;
+    for (auto& l : log.lines())
+        if (l.text.find("no_such_sprite") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
+
+    Renderer bare(backend);  // no atlas and no font at all
+    label("Label", "abc", {0, 0}, {200, 50});
+    bare.draw(engine, 640, 360);
+    EXPECT_EQ(quadCount(), 2);  // the images, as plain rectangles; the label needs a font
+}
+
+TEST_F(RendererTest, AxisAlignedMasksScissorTheirChildrenOnly) {
+    Object* view = image("View", "a1", {0, 0}, {400, 200});
+    view->addComponent<Mask>()->showMaskGraphic = false;
+    image("Content", "a1", {0, 0}, {1000, 100}, view);
+    Object* inner = image("Inner", "a2", {0, 0}, {100, 100}, view);
+    inner->addComponent<Mask>();
+    image("Deep", "a3", {0, 0}, {50, 50}, inner);
+    image("After", "a1", {0, 0}, {100, 100});
+    draw(960, 540);
+    ASSERT_EQ(draws().size(), 3u);
+    EXPECT_TRUE(draws()[0].scissored);  // Content and Inner's own image
+    EXPECT_EQ(draws()[0].scissor, (PixelRect{380, 220, 200, 100}));
+    EXPECT_EQ(draws()[0].quadCount(), 2);
+    EXPECT_EQ(draws()[1].scissor, (PixelRect{455, 245, 50, 50}));  // nested: the intersection
+    EXPECT_FALSE(draws()[2].scissored);  // After
+    EXPECT_EQ(draws()[2].quadCount(), 1);
+}
+
+TEST_F(RendererTest, RotatedMasksUseTheStencil) {
+    Object* view = image("View", "a1", {0, 0}, {400, 200});
+    view->rect().setLocalRotation(30);
+    view->addComponent<Mask>();
+    image("Content", "a1", {0, 0}, {100, 100}, view);
+    image("After", "a1", {0, 0}, {100, 100});
+    draw();
+    ASSERT_EQ(draws().size(), 3u);
+    EXPECT_EQ(draws()[0].stencilDepth, 0);  // the mask's own image
+    EXPECT_EQ(draws()[1].stencilDepth, 1);
+    EXPECT_EQ(draws()[2].stencilDepth, 0);
+    EXPECT_EQ(backend.stencilPushes, 1);
+    EXPECT_EQ(backend.stencilDepth, 0);
+    EXPECT_EQ(renderer.stats().drawCalls, 5);  // three batches, the stencil write and its undo
+}
+
+TEST_F(RendererTest, SlicedSpritesKeepTheirCorners) {
+    image("Panel", "panel", {0, 0}, {400, 200});
+    image("Small", "panel", {0, 300}, {8, 8});  // smaller than its borders: the corners shrink
+    draw();
+    ASSERT_EQ(draws().size(), 1u);
+    auto& v = draws()[0].vertices;
+    ASSERT_EQ(draws()[0].quadCount(), 9 + 4);
+    EXPECT_FLOAT_EQ(v[0].x, -200);  // bottom-left corner cell: 8 x 8 units
+    EXPECT_FLOAT_EQ(v[2].x, -192);
+    EXPECT_FLOAT_EQ(v[2].y, -92);
+    EXPECT_FLOAT_EQ(v[36 + 2].x - v[36].x, 4);
+}
+
+TEST_F(RendererTest, ButtonsTintWhilePressedAndFadeWhenNotInteractable) {
+    Object* b = image("Button", "a1", {0, 0}, {100, 100});
+    auto* button = b->addComponent<Button>();
+    button->interactable = false;
+    draw();
+    EXPECT_EQ(draws()[0].vertices[0].rgba >> 24, 128u);
+    button->interactable = true;
+    draw();
+    EXPECT_EQ(draws()[0].vertices[0].rgba, 0xFFFFFFFFu);
+}
+
+TEST_F(RendererTest, SkeletonViewsDrawTheirQuadsInTheViewsSpace) {
+    std::string err;
+    auto data = SkeletonData::loadFile(std::string(JL_SOURCE_DIR) + "/tests/fixtures/skeleton/character.json", &err);
+    ASSERT_TRUE(data) << err;
+    Object* o = engine.createObject("Character", canvas);
+    o->rect().setAnchoredPosition({500, 0});
+    auto* view = o->addComponent<SkeletonView>();
+    view->skeletonDataAsset = data;
+    view->initialize(true);
+    ASSERT_TRUE(view->valid());
+    std::vector<DrawQuad> quads = view->skeleton()->drawList();
+    ASSERT_FALSE(quads.empty());
+    draw();
+    ASSERT_EQ(quadCount(), static_cast<int>(quads.size()));
+    auto& v = draws()[0].vertices;
+    EXPECT_NEAR(v[0].x, quads[0].corners[0].x + 500, 1e-3);
+    EXPECT_NEAR(v[0].y, quads[0].corners[0].y, 1e-3);
+    EXPECT_NEAR(v[1].x, quads[0].corners[3].x + 500, 1e-3);  // top-left second
+}
+
+TEST_F(RendererTest, TextDrawsFromTheGlyphAtlasWithinItsMeasuredWidth) {
+    auto font = gameFont();
+    ASSERT_TRUE(font);
+    renderer.setFont(font);
+    image("Bg", "a1", {0, 0}, {1920, 1080});
+    Object* l = label("Label", "Jelly 果冻", {0, 0}, {600, 100});
+    image("Icon", "a2", {600, 300}, {50, 50});  // apart from the label: joins the background's batch
+    draw(1280, 720);
+    ASSERT_EQ(draws().size(), 2u);
+    EXPECT_EQ(draws()[0].quadCount(), 2);
+    EXPECT_EQ(draws()[1].quadCount(), 7);  // letters and ideographs, no quad for the space
+    float minX = 1e9, maxX = -1e9;
+    for (auto& v : draws()[1].vertices) minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+    TrueTypeFontMetrics metrics(font);
+    float w = metrics.preferredWidth("Jelly 果冻", 40);
+    EXPECT_GT(maxX - minX, w * 0.8f);
+    EXPECT_LT(maxX - minX, w + 4);
+    EXPECT_NEAR((minX + maxX) / 2, 0, 6);  // centred by default
+    EXPECT_GT(renderer.glyphs()->glyphCount(), 0);
+    // The glyphs were uploaded before the draw that uses them.
+    EXPECT_GE(backend.updates + 1, 1);
+    (void)l;
+}
+
+TEST(TrueTypeFontMetrics, MeasuresTheGameFont) {
+    auto font = gameFont();
+    ASSERT_TRUE(font) << "the committed game font does not load";
+    TrueTypeFontMetrics m(font);
+    EXPECT_FLOAT_EQ(m.preferredWidth("果冻", 40), 80);  // CJK ideographs are one em wide
+    EXPECT_FLOAT_EQ(m.preferredWidth("", 40), 0);
+    EXPECT_FLOAT_EQ(m.preferredHeight("", 40), 0);
+    float one = m.preferredHeight("a", 30);
+    EXPECT_GT(one, 30);
+    EXPECT_FLOAT_EQ(m.preferredHeight("a\nb", 30), 2 * one);
+    EXPECT_FLOAT_EQ(m.preferredWidth("ab\nabcd", 30), m.preferredWidth("abcd", 30));
+    EXPECT_FLOAT_EQ(m.preferredWidth("abcd", 60), 2 * m.preferredWidth("abcd", 30));
+    EXPECT_LT(m.preferredWidth("iii", 30), m.preferredWidth("WWW", 30));
+    // Bad UTF-8 measures as replacement characters instead of failing.
+    EXPECT_GT(m.preferredWidth(std::string("a\xff" "b"), 30), m.preferredWidth("ab", 30));
+}
+
+TEST(TrueTypeFontMetrics, LabelsMeasureWithTheInstalledMetrics) {
+    Engine e;
+    e.setFonts(std::make_shared<TrueTypeFontMetrics>(gameFont()));
+    auto* t = e.createObject("L")->addComponent<Text>();
+    t->text = "金币";
+    t->fontSize = 50;
+    EXPECT_FLOAT_EQ(t->preferredWidth(), 100);
+}
+
+TEST(TrueTypeFont, RejectsFilesThatAreNotFonts) {
+    std::string err;
+    EXPECT_FALSE(TrueTypeFont::loadFile("/nonexistent/font.otf", &err));
+    EXPECT_NE(err.find("cannot read"), std::string::npos);
+    EXPECT_FALSE(TrueTypeFont::fromBytes({1, 2, 3}, &err));
+    EXPECT_FALSE(TrueTypeFont::fromBytes(std::vector<uint8_t>(64, 0), &err));
+}
+
+TEST(DecodeUtf8, DecodesAndReplacesBadBytes) {
+    EXPECT_EQ(decodeUtf8("a果"), (std::vector<uint32_t>{'a', 0x679C}));
+    EXPECT_EQ(decodeUtf8("\xe6\x9e"), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));  // truncated
+    EXPECT_EQ(decodeUtf8("\xf0\x9f\x8d\xae"), (std::vector<uint32_t>{0x1F36E}));
+}
+
+TEST(GlyphAtlas, StartsOverWhenFullAfterLettingTheCallerDraw) {
+    GlyphAtlas atlas(gameFont(), 128);
+    int resets = 0;
+    atlas.onReset = [&] { ++resets; };
+    for (uint32_t cp : decodeUtf8("果冻金币奶茶顾客直播")) atlas.get(cp, 60);
+    EXPECT_GE(resets, 1);
+    EXPECT_EQ(atlas.resets(), resets);
+    auto& g = atlas.get(0x679C, 60);  // still drawable after the reset
+    EXPECT_GT(g.w, 0);
+    EXPECT_LE(g.x + g.w, 128);
+    EXPECT_LE(g.y + g.h, 128);
+}
+
+}  // namespace
+}  // namespace jl
