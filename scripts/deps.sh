@@ -17,6 +17,11 @@ JL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock
                    libsqlite3-dev sqlite3 nlohmann-json3-dev clang libclang-rt-14-dev
                    libcurl4-openssl-dev libssl-dev openssl)
 
+# The tests' own tools: faketime for the clock-fault tests (skipped without it).
+JL_TEST_PACKAGES=(faketime)
+# The long runs only (scripts/valgrind-playthrough).
+JL_LONG_TEST_PACKAGES=(valgrind)
+
 # The compiler cache lives outside the clone so fresh clones reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/jellylive-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
