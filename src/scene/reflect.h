@@ -555,43 +555,31 @@ Json writeList(const C& list) {
     for (auto& e : list) j.push_back(Codec<T>::write(e));
     return j;
 }
+// A resizable list (vector or deque) of T.
+template <class C, class T>
+struct ListCodec {
+    static Json write(const C& v) { return writeList<C, T>(v); }
+    static bool read(C& v, const Json& j, const ReadContext& c) {
+        if (!j.is_array()) return c.error("expected a list"), false;
+        C out(j.size());
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) ok = Codec<T>::read(out[i], j[i], c) && ok;
+        v = std::move(out);
+        return ok;
+    }
+    static void copy(const C& from, C& to, const CloneMap& m) {
+        to.clear();
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], to[i], m);
+    }
+};
 }  // namespace detail
 
 template <class T>
-struct Codec<std::vector<T>> {
-    static Json write(const std::vector<T>& v) { return detail::writeList<std::vector<T>, T>(v); }
-    static bool read(std::vector<T>& v, const Json& j, const ReadContext& c) {
-        if (!j.is_array()) return c.error("expected a list"), false;
-        std::vector<T> out(j.size());
-        bool ok = true;
-        for (size_t i = 0; i < j.size(); ++i) ok = Codec<T>::read(out[i], j[i], c) && ok;
-        v = std::move(out);
-        return ok;
-    }
-    static void copy(const std::vector<T>& from, std::vector<T>& to, const CloneMap& m) {
-        to.clear();
-        to.resize(from.size());
-        for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], to[i], m);
-    }
-};
+struct Codec<std::vector<T>> : detail::ListCodec<std::vector<T>, T> {};
 
 template <class T>
-struct Codec<std::deque<T>> {
-    static Json write(const std::deque<T>& v) { return detail::writeList<std::deque<T>, T>(v); }
-    static bool read(std::deque<T>& v, const Json& j, const ReadContext& c) {
-        if (!j.is_array()) return c.error("expected a list"), false;
-        std::deque<T> out(j.size());
-        bool ok = true;
-        for (size_t i = 0; i < j.size(); ++i) ok = Codec<T>::read(out[i], j[i], c) && ok;
-        v = std::move(out);
-        return ok;
-    }
-    static void copy(const std::deque<T>& from, std::deque<T>& to, const CloneMap& m) {
-        to.clear();
-        to.resize(from.size());
-        for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], to[i], m);
-    }
-};
+struct Codec<std::deque<T>> : detail::ListCodec<std::deque<T>, T> {};
 
 template <class T, size_t N>
 struct Codec<std::array<T, N>> {

@@ -12,6 +12,9 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$out" || exit 1
+# Under the sanitizer build, LeakSanitizer reports what the system's GL driver, X and D-Bus libraries
+# keep until exit; those are not ours, and our own leaks are checked by the headless suites.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --size 960x540 --mute --scenes "$root/tests/fixtures/scenes/render" \
     --scene Demo --script "$root/tests/render/window_demo.jlw" >"$out/log" 2>&1
 status=$?
