@@ -582,6 +582,22 @@ TEST_F(DriverTest, TheDeviceClockStartsAtNowAndAdvancesWithGameTime) {
     EXPECT_EQ(local().isoDate(), "2024-02-29");
 }
 
+TEST_F(DriverTest, AClockMoveBeyondTheYears1To9999IsAnErrorAndLeavesTheClock) {
+    const std::vector<std::string> refused = {"clock +99999999999999d", "clock -99999999999999d",
+                                              "clock +106751991167d", "clock +3000000d", "clock -740000d",
+                                              "clock +99999999999999999m"};
+    for (auto& line : refused) {
+        EXPECT_EQ(run(line + "\nframes 1"), 1) << line;
+        auto l = lines();
+        ASSERT_EQ(l.size(), 1u) << line;
+        EXPECT_TRUE(l[0].contains("error")) << line;
+        EXPECT_EQ(deviceClock().localNow().isoDate(), "2024-02-04") << line;
+    }
+    run("clock +2900000d\nwait 1");  // the exit status stays 1 from the refusals
+    EXPECT_TRUE(lines().empty()) << "year 9964 is still a date: " << out.str();
+    EXPECT_EQ(deviceClock().localNow().year, 9964);
+}
+
 TEST_F(DriverTest, TheDriverPutsThePreviousClockBack) {
     auto mine = std::make_shared<FixedClock>(123456, 60);
     ScopedDeviceClock scoped(mine);

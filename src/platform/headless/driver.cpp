@@ -900,7 +900,15 @@ void Driver::cmdClock(const std::vector<std::string>& w) {
         long long n = 0;
         if (!parseInt(a.substr(1, a.size() - 2), &n) || n < 0) return fail("clock: bad amount '" + a + "'");
         int64_t unit = a.back() == 'd' ? 86400000LL : a.back() == 'h' ? 3600000LL : 60000LL;
-        clock_->advance((a[0] == '-' ? -n : n) * unit);
+        // Kept inside the years the date texts can show (a day in from either end, for any offset),
+        // so the clock's later arithmetic cannot overflow either.
+        static const int64_t earliest = DateTime{1, 1, 2}.toEpochMillis();
+        static const int64_t latest = DateTime{9999, 12, 30}.toEpochMillis();
+        int64_t ms = 0, to = 0;
+        if (__builtin_mul_overflow(a[0] == '-' ? -n : n, unit, &ms) ||
+            __builtin_add_overflow(clock_->nowUnixMillis(), ms, &to) || to < earliest || to > latest)
+            return fail("clock: '" + a + "' moves the clock outside the years 1 to 9999");
+        clock_->set(to);
         rebaseClock();
         return;
     }
