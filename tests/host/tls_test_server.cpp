@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,9 @@ const TestCertificates& TestCertificates::get() {
 }
 
 TlsTestServer::TlsTestServer(const std::string& certPem, const std::string& keyPem, Mode mode) : mode_(mode) {
+    // A client that refuses the certificate closes mid-handshake; the server's next write must fail
+    // with EPIPE, not kill the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certPem.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, keyPem.c_str(), SSL_FILETYPE_PEM) != 1) {

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,7 +121,12 @@ CurlWebRequests::CurlWebRequests(Engine& engine) : CurlWebRequests(engine, Optio
 
 CurlWebRequests::CurlWebRequests(Engine& engine, Options o) : options(o), state_(std::make_shared<State>()) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Transfers run on their own threads with CURLOPT_NOSIGNAL, so libcurl does not mask SIGPIPE
+        // for us: a server that drops the connection mid-handshake would otherwise kill the game.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
     // Answers finished by the workers go to the main thread once a frame; the engine's queue is
     // touched only from here.
     std::weak_ptr<State> weak = state_;
