@@ -119,11 +119,11 @@ private:
     struct Pending {
         Component* comp;
         const TypeInfo* type;
-        const Json* spec;
+        const Json* desc;
         std::string path;
     };
     struct Placement {
-        const Json* spec;
+        const Json* desc;
         Object* parent;  // null: a root
         int index;       // among its siblings in the file
         std::string parentPath;
@@ -133,9 +133,9 @@ private:
         out_.push_back({file_, path, field, what, kind});
     }
 
-    static const Json* member(const Json& spec, const char* key) {
-        auto it = spec.find(key);
-        return it == spec.end() ? nullptr : &*it;
+    static const Json* member(const Json& desc, const char* key) {
+        auto it = desc.find(key);
+        return it == desc.end() ? nullptr : &*it;
     }
 
     Object* makeObject(const std::string& name, Object* parent, bool hidden = false) {
@@ -150,18 +150,18 @@ private:
         return e_.createObject(name, nullptr);  // a root of the scene being built
     }
 
-    Object* buildNode(const Json& spec, Object* parent, const std::string& parentPath, const std::string& defaultName,
+    Object* buildNode(const Json& desc, Object* parent, const std::string& parentPath, const std::string& defaultName,
                       int index, int depth, bool inTemplate) {
         // A template's root has the path "#Name"; everything else extends its parent's path.
         bool templateRoot = inTemplate && depth == 0;
-        if (!spec.is_object()) {
+        if (!desc.is_object()) {
             find("wrong-type", templateRoot ? parentPath : parentPath + "/" + std::to_string(index), "",
                  "an object is a JSON object {\"name\": ...}");
             return nullptr;
         }
         std::string name = defaultName.empty() ? "GameObject" : defaultName;
-        if (auto t = spec.find("template"); t != spec.end() && t->is_string()) name = t->get<std::string>();
-        if (auto n = spec.find("name"); n != spec.end()) {
+        if (auto t = desc.find("template"); t != desc.end() && t->is_string()) name = t->get<std::string>();
+        if (auto n = desc.find("name"); n != desc.end()) {
             if (n->is_string()) name = n->get<std::string>();
             else find("wrong-type", parentPath, "name", "expected a text");
         }
@@ -170,31 +170,31 @@ private:
             find("structure", path, "", "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
             return nullptr;
         }
-        if (spec.contains("template")) {
+        if (desc.contains("template")) {
             if (inTemplate) {
                 find("structure", path, "template", "a template cannot place another template");
                 return nullptr;
             }
-            for (auto it = spec.begin(); it != spec.end(); ++it)
+            for (auto it = desc.begin(); it != desc.end(); ++it)
                 if (it.key() != "template" && it.key() != "name" && it.key() != "active" && it.key() != "rect")
                     find("structure", path, it.key(), "a template copy takes only name, active and rect");
-            placements_.push_back({&spec, parent, index, parentPath});
+            placements_.push_back({&desc, parent, index, parentPath});
             return nullptr;
         }
-        for (auto it = spec.begin(); it != spec.end(); ++it) {
+        for (auto it = desc.begin(); it != desc.end(); ++it) {
             const std::string& k = it.key();
             if (k != "name" && k != "active" && k != "rect" && k != "components" && k != "children")
                 find("unknown-field", path, k, "unknown object key '" + k + "'");
         }
         Object* o = makeObject(name, parent);
         if (!parent && !inTemplate) roots_.push_back(o);
-        applyCommon(*o, spec, path);
-        if (auto cs = spec.find("components"); cs != spec.end()) {
+        applyCommon(*o, desc, path);
+        if (auto cs = desc.find("components"); cs != desc.end()) {
             if (!cs->is_array()) find("wrong-type", path, "components", "expected a list of components");
             else
                 for (auto& c : *cs) addComponent(*o, c, path);
         }
-        if (auto ch = spec.find("children"); ch != spec.end()) {
+        if (auto ch = desc.find("children"); ch != desc.end()) {
             if (!ch->is_array()) find("wrong-type", path, "children", "expected a list of objects");
             else
                 for (size_t i = 0; i < ch->size(); ++i)
@@ -204,12 +204,12 @@ private:
     }
 
     // "active" and "rect", shared by objects and template copies.
-    void applyCommon(Object& o, const Json& spec, const std::string& path) {
-        if (auto a = spec.find("active"); a != spec.end()) {
+    void applyCommon(Object& o, const Json& desc, const std::string& path) {
+        if (auto a = desc.find("active"); a != desc.end()) {
             if (a->is_boolean()) o.setActive(a->get<bool>());
             else find("wrong-type", path, "active", "expected true or false");
         }
-        if (auto r = spec.find("rect"); r != spec.end()) applyRect(o.rect(), *r, path);
+        if (auto r = desc.find("rect"); r != desc.end()) applyRect(o.rect(), *r, path);
     }
 
     void applyRect(RectTransform& rt, const Json& r, const std::string& path) {
@@ -281,7 +281,7 @@ private:
     // whatever the order in the file.
     void setFields(const Pending& p) {
         curPath_ = p.path;
-        for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+        for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
             const std::string& k = it.key();
             if (k == "type" || k == "enabled") continue;
             const FieldInfo* f = p.type->field(k);
@@ -291,8 +291,8 @@ private:
         }
         for (auto& f : p.type->fields) {
             if (!f.sceneSettable || !f.set) continue;
-            auto it = p.spec->find(f.name);
-            if (it == p.spec->end()) continue;
+            auto it = p.desc->find(f.name);
+            if (it == p.desc->end()) continue;
             curField_ = p.type->name + "." + f.name;
             f.set(p.comp, *it, ctx_);
         }
@@ -300,10 +300,10 @@ private:
     }
 
     void place(const Placement& p) {
-        const Json& spec = *p.spec;
-        const Json& t = spec["template"];
-        std::string shownPath = p.parentPath + "/" + (spec.contains("name") && spec["name"].is_string()
-                                                          ? spec["name"].get<std::string>()
+        const Json& desc = *p.desc;
+        const Json& t = desc["template"];
+        std::string shownPath = p.parentPath + "/" + (desc.contains("name") && desc["name"].is_string()
+                                                          ? desc["name"].get<std::string>()
                                                           : (t.is_string() ? t.get<std::string>() : "?"));
         if (!t.is_string()) {
             find("wrong-type", shownPath, "template", "expected a template name");
@@ -317,11 +317,11 @@ private:
         Object* parent = p.parent ? p.parent : (scene_ ? nullptr : detachedMain_.get());
         Object* copy = e_.instantiate(*it->second, parent);
         copy->setSiblingIndex(p.index);
-        if (auto n = spec.find("name"); n != spec.end()) {
+        if (auto n = desc.find("name"); n != desc.end()) {
             if (n->is_string()) copy->setName(n->get<std::string>());
             else find("wrong-type", shownPath, "name", "expected a text");
         }
-        applyCommon(*copy, spec, shownPath);
+        applyCommon(*copy, desc, shownPath);
         if (!p.parent) {
             size_t at = std::min(roots_.size(), static_cast<size_t>(p.index));
             roots_.insert(roots_.begin() + static_cast<long>(at), copy);

@@ -38,17 +38,17 @@ std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& na
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
     std::string path = dir_ + "/" + name + ".wav";
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
         if (missing_.insert(name).second) Log::warning(jl::format("sound '{0}' does not load: {1}", name, std::string(SDL_GetError())));
         return nullptr;
     }
     // Converted once to the mixer's format: mono 16-bit at the device rate.
     SDL_AudioCVT cvt;
     std::vector<int16_t> samples;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, rate_) >= 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, 1, rate_) >= 0) {
         std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
         std::memcpy(work.data(), buf, len);
         cvt.buf = work.data();

@@ -749,10 +749,10 @@ void Driver::cmdHold(const std::vector<std::string>& w) {
 }
 
 void Driver::cmdCall(const std::vector<std::string>& w) {
-    const std::string& spec = w[1];
-    auto dot = spec.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size()) return fail("usage: call TARGET.OPERATION [ARG]");
-    std::string ref = spec.substr(0, dot), opName = spec.substr(dot + 1);
+    const std::string& desc = w[1];
+    auto dot = desc.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == desc.size()) return fail("usage: call TARGET.OPERATION [ARG]");
+    std::string ref = desc.substr(0, dot), opName = desc.substr(dot + 1);
     Value v;
     std::string err;
     if (!resolve(ref, &v, &err)) return fail(err);
@@ -783,7 +783,7 @@ void Driver::cmdCall(const std::vector<std::string>& w) {
     std::vector<std::string> errors;
     ReadContext ctx;
     ctx.errors = &errors;
-    ctx.where = spec;
+    ctx.where = desc;
     if (op->argKind == "none") {
         if (hasArg) return fail("call: " + opName + " takes no argument");
     } else if (!hasArg) {
