@@ -148,11 +148,24 @@ void ScrollView::setHorizontalNormalizedPosition(float t) {
 
 void ScrollView::layout() {
     Object* bar = horizontalScrollbar.get();
-    if (!bar || horizontalScrollbarVisibility == Permanent) return;
-    Object* c = content.get();
     Object* v = viewport.get() ? viewport.get() : gameObject();
-    bool needed = c && c->rect().size().x > v->rect().size().x + 1e-3f;
-    if (bar->activeSelf() != needed) bar->setActive(needed);
+    bool expandable = v != gameObject() && bar;
+    if (bar && horizontalScrollbarVisibility != Permanent) {
+        Object* c = content.get();
+        float viewWidth = v->rect().size().x;
+        bool needed = c && c->rect().size().x > viewWidth + 1e-3f;
+        if (bar->activeSelf() != needed) bar->setActive(needed);
+    }
+    float want = expandable && horizontalScrollbarVisibility == AutoHideAndExpandViewport && !bar->activeSelf()
+                     ? bar->rect().size().y
+                     : 0.f;
+    if (!expandable && viewportGrownBy_ == 0) return;
+    float delta = want - viewportGrownBy_;
+    if (delta == 0) return;
+    RectTransform& r = v->rect();
+    r.setSizeDelta(r.sizeDelta() + Vec2{0, delta});
+    r.setAnchoredPosition(r.anchoredPosition() - Vec2{0, delta * (1 - r.pivot().y)});
+    viewportGrownBy_ = want;
 }
 
 // ---------------------------------------------------------------- audio

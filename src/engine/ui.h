@@ -134,10 +134,14 @@ public:
     int horizontalScrollbarVisibility = AutoHide;  // = 1 "hide when not needed"
     float horizontalNormalizedPosition() const;
     void setHorizontalNormalizedPosition(float v);  // 0 = left end, 1 = right end
-    // Re-evaluates the scrollbar's visibility for the current content width (end of frame too).
+    // Re-evaluates the scrollbar's visibility for the current content width (end of frame too). In
+    // mode 2 a hidden bar's height goes to the viewport, which grows downwards with its top kept.
     void layout();
     void onEnabled() override;
     void onDisabled() override;
+
+private:
+    float viewportGrownBy_ = 0;  // what mode 2 added to the viewport's height, taken back when it ends
 };
 
 // Clips its children to its rectangle (drawing and pointer hits).
