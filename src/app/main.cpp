@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"
 
@@ -72,6 +73,8 @@ int runHeadless(const HeadlessArgs& a) {
     engine.setFixedStep(a.step);
     jl::Random::seed(a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis()));
     if (!a.store.empty()) engine.setStore(jl::SqliteStore::open(a.store));
+    // A run given a lookup endpoint talks to it for real; otherwise no request leaves the machine.
+    if (!jl::appSettings().ipEndpoint.empty()) engine.setWeb(std::make_shared<jl::CurlWebRequests>(engine));
 
     jl::Driver driver(engine, std::cout);
     driver.setEchoLog(a.echoLog);
