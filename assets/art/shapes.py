@@ -1,88 +1,13 @@
 """The game's art as simple vector shapes (polygons, ellipses, rounded rectangles), drawn 4x larger
 and scaled down for smooth edges, then packed into atlas pages. Run through scripts/make-art."""
 import json, math, os, sys
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-SS = 4  # supersampling
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from draw import *  # noqa: E402,F403
+import characters, extras, rigs  # noqa: E402
 
-COLOURS = {  # the jelly colours the scenes offer, by skin word
-    "black": (70, 64, 90), "blue": (70, 140, 255), "cyan": (60, 215, 235), "galaxy": (90, 60, 170),
-    "green": (90, 210, 100), "milk": (250, 244, 228), "orange": (255, 150, 50), "pink": (255, 130, 190),
-    "purple": (175, 100, 230), "rainbow": (255, 90, 90), "red": (240, 70, 80), "yellow": (255, 215, 60),
-}
-RAINBOW = [(255, 90, 90), (255, 160, 60), (255, 220, 70), (110, 210, 100), (80, 160, 255), (170, 110, 230)]
-
-def rgba(c, a=255): return (c[0], c[1], c[2], a)
-def mix(c, d, t): return tuple(int(c[i] + (d[i] - c[i]) * t) for i in range(3))
-def darker(c, t=0.35): return mix(c, (30, 20, 40), t)
-def lighter(c, t=0.5): return mix(c, (255, 255, 255), t)
-
-class Canvas:
-    def __init__(self, w, h, blend=False):
-        self.w, self.h = w, h
-        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
-        # Backgrounds blend their see-through shapes over what is below; sprites keep exact edges.
-        self.d = ImageDraw.Draw(self.img, "RGBA") if blend else ImageDraw.Draw(self.img)
-    def P(self, pts): return [(x * SS, y * SS) for x, y in pts]
-    def poly(self, pts, fill, outline=None, width=0):
-        self.d.polygon(self.P(pts), fill=fill)
-        if outline and width: self.d.line(self.P(pts + pts[:1]), fill=outline, width=int(width * SS), joint="curve")
-    def ellipse(self, box, fill, outline=None, width=0):
-        self.d.ellipse([v * SS for v in box], fill=fill, outline=outline, width=int(width * SS))
-    def rrect(self, box, r, fill, outline=None, width=0):
-        self.d.rounded_rectangle([v * SS for v in box], radius=r * SS, fill=fill, outline=outline, width=int(width * SS))
-    def rect(self, box, fill): self.d.rectangle([v * SS for v in box], fill=fill)
-    def line(self, pts, fill, width): self.d.line(self.P(pts), fill=fill, width=int(width * SS), joint="curve")
-    def arc(self, box, a0, a1, fill, width): self.d.arc([v * SS for v in box], a0, a1, fill=fill, width=int(width * SS))
-    def done(self): return self.img.resize((self.w, self.h), Image.LANCZOS)
-
-# ---------------------------------------------------------------- shapes in a unit box (0..1)
-
-def shape_points(kind, n=96):
-    pts = []
-    for i in range(n):
-        t = 2 * math.pi * i / n
-        if kind == "mold1":  # round
-            r = 0.46; pts.append((0.5 + r * math.cos(t), 0.52 + r * math.sin(t)))
-        elif kind == "mold2":  # heart
-            x = 16 * math.sin(t) ** 3
-            y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
-            pts.append((0.5 + x / 36, 0.47 - y / 36))
-        elif kind == "mold3":  # star, rounded
-            k = 5; r = 0.47 * (0.72 + 0.28 * math.cos(k * t)) ** 1.6
-            pts.append((0.5 + r * math.sin(t), 0.54 - r * math.cos(t)))
-        elif kind == "mold4":  # flower
-            r = 0.36 + 0.1 * math.cos(6 * t)
-            pts.append((0.5 + r * math.cos(t), 0.52 + r * math.sin(t)))
-        elif kind == "mold5":  # rounded square
-            c, s = math.cos(t), math.sin(t); p = 6
-            r = 0.46 / (abs(c) ** p + abs(s) ** p) ** (1 / p)
-            pts.append((0.5 + r * c, 0.52 + r * s))
-        elif kind == "mold6":  # drop
-            r = 0.40 * (1 + 0.25 * math.sin(t)) if math.sin(t) > 0 else 0.40
-            x = 0.5 + 0.40 * math.cos(t) * (0.55 + 0.45 * (1 + math.sin(t)) / 2)
-            y = 0.58 + (0.38 * math.sin(t) if math.sin(t) > 0 else 0.52 * math.sin(t))
-            pts.append((x, y))
-    return pts
-
-def scaled(pts, size, pad=0.0):
-    return [(pad + x * (size - 2 * pad), pad + y * (size - 2 * pad)) for x, y in pts]
-
-def face(c, cx, cy, s, mood="happy", ink=(60, 40, 60, 255)):
-    e = s * 0.07
-    c.ellipse((cx - s * 0.2 - e, cy - e, cx - s * 0.2 + e, cy + e), ink)
-    c.ellipse((cx + s * 0.2 - e, cy - e, cx + s * 0.2 + e, cy + e), ink)
-    m = s * 0.16
-    if mood == "happy":
-        c.arc((cx - m, cy - m * 0.6, cx + m, cy + m * 1.1), 20, 160, ink, s * 0.04)
-    elif mood == "neutral":
-        c.line([(cx - m * 0.7, cy + m * 0.6), (cx + m * 0.7, cy + m * 0.6)], ink, s * 0.04)
-    else:
-        c.arc((cx - m, cy + m * 0.5, cx + m, cy + m * 2.0), 200, 340, ink, s * 0.04)
-    c.ellipse((cx - s * 0.33 - e, cy + e * 1.2, cx - s * 0.33 + e * 1.4, cy + e * 2.4), (255, 120, 150, 120))
-    c.ellipse((cx + s * 0.33 - e * 1.4, cy + e * 1.2, cx + s * 0.33 + e, cy + e * 2.4), (255, 120, 150, 120))
-
-def jelly(kind, colour, size=160):
+def jelly_canvas(kind, colour, size):
     c = Canvas(size, size)
     pts = scaled(shape_points(kind), size, size * 0.04)
     base = COLOURS[colour]
@@ -106,6 +31,52 @@ def jelly(kind, colour, size=160):
     c.ellipse((size * 0.26, size * 0.22, size * 0.46, size * 0.34), (255, 255, 255, 170))
     ink = (255, 255, 255, 255) if colour in ("black", "galaxy") else (70, 40, 60, 255)
     face(c, size * 0.5, size * 0.55, size * 0.6, "happy", ink)
+    return c
+
+def jelly(kind, colour, size=160): return jelly_canvas(kind, colour, size).done()
+
+# Where the bites go, in the unit box: each is a few tooth marks along an arc outside the edge.
+BITES = [((0.86, 0.16), 0.2), ((0.12, 0.28), 0.19), ((0.8, 0.8), 0.2)]
+
+def bitten(kind, colour, n, size=128):
+    """The jelly with its first n bites taken out; the cut shows the lighter inside of the jelly."""
+    c = jelly_canvas(kind, colour, size)
+    W = size * SS
+    hole = Image.new("L", (W, W), 0); rim = Image.new("L", (W, W), 0)
+    dh, dr = ImageDraw.Draw(hole), ImageDraw.Draw(rim)
+    for (bx, by), r in BITES[:n]:
+        # three tooth marks fanned round the bite's centre, pointing at the jelly's middle
+        ang = math.atan2(0.52 - by, 0.5 - bx)
+        for k in (-1, 0, 1):
+            a = ang + k * 0.75
+            x, y = bx + r * 0.55 * math.cos(a), by + r * 0.55 * math.sin(a)
+            rr = r * (0.62 if k == 0 else 0.5)
+            box = lambda e: [(x - rr - e) * W, (y - rr - e) * W, (x + rr + e) * W, (y + rr + e) * W]
+            dr.ellipse(box(0.045), fill=255)
+            dh.ellipse(box(0), fill=255)
+    base = COLOURS[colour]
+    inside = lighter(base, 0.55) if colour not in ("milk",) else darker(base, 0.12)
+    img = c.img
+    alpha = img.getchannel("A")
+    rim_only = ImageChops.subtract(rim, hole)
+    flesh = Image.new("RGBA", img.size, rgba(inside))
+    img.paste(flesh, (0, 0), ImageChops.multiply(rim_only, alpha.point(lambda v: 255 if v > 128 else 0)))
+    img.putalpha(ImageChops.subtract(img.getchannel("A"), hole))
+    return c.done()
+
+def stream(colour, w=24, h=170):
+    """The liquid falling from a tipped bottle."""
+    c = Canvas(w, h)
+    if colour == "rainbow":
+        band = w / len(RAINBOW)
+        for i, col in enumerate(RAINBOW[1:5]):
+            c.rect((w * 0.15 + i * w * 0.7 / 4, 0, w * 0.15 + (i + 1) * w * 0.7 / 4, h - w / 2), rgba(col))
+        c.ellipse((w * 0.1, h - w, w * 0.9, h - 1), rgba(RAINBOW[3]))
+    else:
+        base = COLOURS[colour]
+        c.rrect((w * 0.18, 0, w * 0.82, h - 2), w * 0.3, rgba(base))
+        c.ellipse((w * 0.05, h - w * 0.95, w * 0.95, h - 1), rgba(base))
+        c.rect((w * 0.32, 4, w * 0.44, h - w), rgba(lighter(base, 0.5), 180))
     return c.done()
 
 def mold(kind, size=160):
@@ -426,7 +397,17 @@ def sprites():
         ui["icon_" + k] = (icon(k), None)
     sprites_page = dict(pages["jelly"])
     sprites_page.update(pages["ui"])
-    return {"backgrounds": pages["backgrounds"], "sprites": sprites_page}
+    # The streamers and later additions; the bite frames at tray size on a page of their own.
+    rigs_page = characters.sprites()
+    for col in COLOURS:
+        rigs_page["stream_" + col] = (stream(col, *rigs.STREAM), None)
+    rigs_page.update(extras.sprites())
+    bites = {}
+    for m in range(1, 7):
+        for col in COLOURS:
+            for n in (1, 2, 3):
+                bites["jelly_mold%d_%s_bite%d" % (m, col, n)] = (bitten("mold%d" % m, col, n), None)
+    return {"backgrounds": pages["backgrounds"], "sprites": sprites_page, "characters": rigs_page, "bites": bites}
 
 def pack(items, width, pad=2):
     """Shelf packing, tallest first; returns positions and the page height."""
@@ -445,7 +426,7 @@ def main(out):
     os.makedirs(out, exist_ok=True)
     names = []
     for page, items in sprites().items():
-        width = 1936 if page == "backgrounds" else 2048
+        width = 1936 if page == "backgrounds" else 1958 if page == "bites" else 2048
         pos, height = pack(items, width)
         if height > 2048: sys.exit("make-art: page %s is %d high, over the 2048 every GL ES 2 device takes" % (page, height))
         img = Image.new("RGBA", (width, height), (0, 0, 0, 0))
@@ -461,8 +442,28 @@ def main(out):
         with open(os.path.join(out, page + ".json"), "w") as f:
             json.dump({"image": page + ".png", "white": [2, 2, 4, 4], "sprites": regions}, f, indent=1, sort_keys=True)
         print("make-art: %s.png %dx%d, %d sprites" % (page, width, height, len(items)))
+    sprite_names = sorted(n for n, *_ in names)
     with open(os.path.join(out, "assets.json"), "w") as f:
-        json.dump({"sprites": sorted(n for n, *_ in names)}, f, indent=1)
+        json.dump({"sprites": sprite_names}, f, indent=1)
+    root = os.path.dirname(os.path.abspath(out))
+    skel_dir = os.path.join(root, "skeletons")
+    os.makedirs(skel_dir, exist_ok=True)
+    made = rigs.all_rigs()
+    for name, data in made.items():
+        missing = sorted({a["region"] for sk in data["skins"] for a in sk["attachments"]} - set(sprite_names))
+        if missing: sys.exit("make-art: skeleton %s names sprites that are not drawn: %s" % (name, ", ".join(missing)))
+        with open(os.path.join(skel_dir, name + ".json"), "w") as f:
+            json.dump(data, f, indent=1, ensure_ascii=False)
+            f.write("\n")
+    # The game's scene folder: every sprite, every sound and every skeleton.
+    sounds = os.path.join(root, "sounds")
+    clips = sorted(os.path.splitext(n)[0] for n in os.listdir(sounds) if n.endswith(".wav")) if os.path.isdir(sounds) else []
+    scenes = os.path.join(root, "scenes")
+    os.makedirs(scenes, exist_ok=True)
+    with open(os.path.join(scenes, "assets.json"), "w") as f:
+        json.dump({"sprites": sprite_names, "clips": clips,
+                   "skeletons": {n: "../skeletons/%s.json" % n for n in made}}, f, indent=1)
+        f.write("\n")
     with open(os.path.join(out, "README.md"), "w") as f:
         f.write("# Sprite atlases\n\nBuilt by `scripts/make-art` from `assets/art/shapes.py`; do not edit by hand.\n"
                 "Scenes name sprites by these names (`assets.json` here lists them for a scene folder).\n"

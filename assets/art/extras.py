@@ -1,0 +1,4 @@
+"""Screen pieces the scenes need beyond the first atlas: bubbles, popups, meters, props, the logo."""
+
+def sprites():
+    return {}
