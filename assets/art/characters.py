@@ -98,8 +98,8 @@ def head(player, skin):
     if kind == "girl":
         hair = look["hair"]
         for s in (-1, 1):  # pigtails with bows
-            x = fx + s * 128
-            c.ellipse((x - 36, fy - 10, x + 36, fy + 110), rgba(hair), outline(hair), 4)
+            x = fx + s * 112
+            c.ellipse((x - 32, fy - 10, x + 32, fy + 110), rgba(hair), outline(hair), 4)
             c.poly([(x - 30, fy - 40), (x, fy - 20), (x - 30, fy)], (255, 240, 120, 255), INK, 3)
             c.poly([(x + 30, fy - 40), (x, fy - 20), (x + 30, fy)], (255, 240, 120, 255), INK, 3)
             c.ellipse((x - 10, fy - 30, x + 10, fy - 10), (255, 220, 90, 255))

@@ -153,7 +153,7 @@ def sway(name, duration):
                 show("eyes", (0, "eyes_happy"), (end, "eyes_open")),
                 show("mouth", (0, "mouth_open"), (end, "mouth_closed")))
 
-HAND_TO_MOUTH = -150           # arm_r swing from its rest to the mouth
+HAND_TO_MOUTH = -127           # arm_r swing from its rest to just under the mouth
 
 def streamer(player):
     skins = [streamer_skin(player, s) for s in ch.LOOKS[player]]

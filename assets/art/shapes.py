@@ -35,21 +35,33 @@ def jelly_canvas(kind, colour, size):
 
 def jelly(kind, colour, size=160): return jelly_canvas(kind, colour, size).done()
 
-# Where the bites go, in the unit box: each is a few tooth marks along an arc outside the edge.
-BITES = [((0.86, 0.16), 0.2), ((0.12, 0.28), 0.19), ((0.8, 0.8), 0.2)]
+# Where the bites go: directions from the jelly's middle (screen angles, y down) and the bite size,
+# both in the unit box; each bite sits on the outline so every shape loses the same share.
+BITES = [(-25, 0.19), (-155, 0.18), (50, 0.19)]
 
-def bitten(kind, colour, n, size=128):
+def bite_centre(kind, angle):
+    pts = scaled(shape_points(kind, 360), 1, 0.04)
+    cx, cy = 0.5, 0.52
+    a = math.radians(angle)
+    def off(p):
+        d = math.atan2(p[1] - cy, p[0] - cx) - a
+        return abs(math.atan2(math.sin(d), math.cos(d)))
+    px, py = min(pts, key=off)
+    return px + 0.04 * math.cos(a), py + 0.04 * math.sin(a)
+
+def bitten(kind, colour, n, size=120):
     """The jelly with its first n bites taken out; the cut shows the lighter inside of the jelly."""
     c = jelly_canvas(kind, colour, size)
     W = size * SS
     hole = Image.new("L", (W, W), 0); rim = Image.new("L", (W, W), 0)
     dh, dr = ImageDraw.Draw(hole), ImageDraw.Draw(rim)
-    for (bx, by), r in BITES[:n]:
+    for angle, r in BITES[:n]:
+        bx, by = bite_centre(kind, angle)
         # three tooth marks fanned round the bite's centre, pointing at the jelly's middle
         ang = math.atan2(0.52 - by, 0.5 - bx)
         for k in (-1, 0, 1):
             a = ang + k * 0.75
-            x, y = bx + r * 0.55 * math.cos(a), by + r * 0.55 * math.sin(a)
+            x, y = bx + r * 0.45 * math.cos(a), by + r * 0.45 * math.sin(a)
             rr = r * (0.62 if k == 0 else 0.5)
             box = lambda e: [(x - rr - e) * W, (y - rr - e) * W, (x + rr + e) * W, (y + rr + e) * W]
             dr.ellipse(box(0.045), fill=255)
@@ -401,7 +413,7 @@ def sprites():
     rigs_page = characters.sprites()
     for col in COLOURS:
         rigs_page["stream_" + col] = (stream(col, *rigs.STREAM), None)
-    rigs_page.update(extras.sprites())
+    rigs_page.update(extras.sprites(jelly))
     bites = {}
     for m in range(1, 7):
         for col in COLOURS:
@@ -410,24 +422,52 @@ def sprites():
     return {"backgrounds": pages["backgrounds"], "sprites": sprites_page, "characters": rigs_page, "bites": bites}
 
 def pack(items, width, pad=2):
-    """Shelf packing, tallest first; returns positions and the page height."""
-    order = sorted(items, key=lambda n: (-items[n][0].height, n))
-    x, y, row, pos = pad + 6, pad, 0, {}
+    """Skyline packing, tallest first: each sprite goes where its top lands highest (lowest y), then
+    leftmost; returns positions and the page height."""
+    order = sorted(items, key=lambda n: (-items[n][0].height, -items[n][0].width, n))
+    sky = [(0, width, pad)]  # segments (x, width, y of the first free row)
+    sky[0] = (pad + 6, width - pad - 6, pad)  # the white patch sits in the top-left corner
+    sky.insert(0, (0, pad + 6, pad + 6))
+    pos, height = {}, 0
     for n in order:
-        im = items[n][0]
-        if x + im.width + pad > width:
-            x, y, row = pad, y + row + pad, 0
+        w, h = items[n][0].width + pad, items[n][0].height + pad
+        best = None
+        for i in range(len(sky)):
+            x = sky[i][0]
+            if x + w > width: break
+            y, j, cover = 0, i, 0
+            while cover < w:  # the segments this sprite would sit on
+                y = max(y, sky[j][2]); cover += sky[j][1]; j += 1
+                if j == len(sky) and cover < w: y = None; break
+            if y is None: break
+            if best is None or (y, x) < best[:2]: best = (y, x, i)
+        y, x, i = best
         pos[n] = (x, y)
-        x += im.width + pad
-        row = max(row, im.height)
-    return pos, y + row + pad
+        height = max(height, y + h)
+        # the new segment replaces what it covers; the rest of the last covered segment remains
+        new, end = [(x, w, y + h)], x + w
+        rest = []
+        for sx, sw, sy in sky[i:]:
+            if sx + sw <= end: continue
+            if sx < end: rest.append((end, sx + sw - end, sy))
+            else: rest.append((sx, sw, sy))
+        sky = sky[:i] + new + rest
+        merged = []
+        for seg in sky:  # neighbours at the same height join
+            if merged and merged[-1][2] == seg[2]:
+                merged[-1] = (merged[-1][0], merged[-1][1] + seg[1], seg[2])
+            else:
+                merged.append(seg)
+        sky = merged
+    return pos, height + pad
 
 def main(out):
     os.makedirs(out, exist_ok=True)
     names = []
     for page, items in sprites().items():
-        width = 1936 if page == "backgrounds" else 1958 if page == "bites" else 2048
+        width = 1936 if page == "backgrounds" else 2048
         pos, height = pack(items, width)
+        width = max(x + items[n][0].width for n, (x, _) in pos.items()) + 2  # no empty columns
         if height > 2048: sys.exit("make-art: page %s is %d high, over the 2048 every GL ES 2 device takes" % (page, height))
         img = Image.new("RGBA", (width, height), (0, 0, 0, 0))
         img.paste((255, 255, 255, 255), (2, 2, 6, 6))  # the white patch for plain rectangles
@@ -469,7 +509,20 @@ def main(out):
                 "Scenes name sprites by these names (`assets.json` here lists them for a scene folder).\n"
                 "Sprites with a border are nine-sliced: stretch them to any size and the corners stay round.\n"
                 "Jelly colours: " + ", ".join(COLOURS) + ". Moulds: mold1 round, mold2 heart, mold3 star, "
-                "mold4 flower, mold5 rounded square, mold6 drop.\n\n| sprite | page | size |\n|---|---|---|\n")
+                "mold4 flower, mold5 rounded square, mold6 drop.\n\n")
+        f.write("Bite frames: `jelly_moldN_<colour>_bite1..3` have one, two and three bites taken out of "
+                "`jelly_moldN_<colour>` (which serves as frame 0), drawn at tray size with the same framing.\n\n"
+                "## Screen pieces\n\n")
+        for n, use in extras.USES.items():
+            f.write("- `%s`: %s\n" % (n, use))
+        f.write("\n## Skeletons (`assets/skeletons/`, listed in `assets/scenes/assets.json`)\n\n"
+                "Streamers stand centred on their origin, about 520 units tall and 300 wide.\n\n")
+        for name, data in made.items():
+            f.write("- **%s**: skins %s; animations %s\n" % (
+                name, ", ".join("`%s`" % sk["name"] for sk in data["skins"][:8]) +
+                (" and %d more" % (len(data["skins"]) - 8) if len(data["skins"]) > 8 else ""),
+                ", ".join("`%s` (%g s)" % (a["name"], a["duration"]) for a in data["animations"])))
+        f.write("\n## Sprites\n\n| sprite | page | size |\n|---|---|---|\n")
         for n, page, w, h in sorted(names):
             f.write("| %s | %s | %dx%d |\n" % (n, page, w, h))
 
