@@ -12,8 +12,8 @@ SKIN = (255, 224, 200)
 BLUSH = (255, 130, 150, 110)
 
 # Sprite sizes (pixels = skeleton units) and the points the rigs hang them by.
-HEAD = (300, 320)
-FACE_C = (150, 190)        # face centre in the head sprite
+HEAD = (300, 372)
+FACE_C = (150, 230)        # face centre in the head sprite; room above for ears and hats
 FACE_R = (116, 106)        # face ellipse radii
 BODY = (200, 270)
 BODY_FEET = 266            # sprite row of the soles
@@ -69,8 +69,8 @@ def hood(c, look):
     elif kind == "bunny":
         for s in (-1, 1):
             x = fx + s * 48
-            c.ellipse((x - 28, fy - 240, x + 28, fy - 70), rgba(col), outline((225, 210, 225)), 4)
-            c.ellipse((x - 14, fy - 222, x + 14, fy - 90), rgba(inner))
+            c.ellipse((x - 28, fy - 222, x + 28, fy - 70), rgba(col), outline((225, 210, 225)), 4)
+            c.ellipse((x - 14, fy - 204, x + 14, fy - 90), rgba(inner))
     elif kind in ("bear", "panda"):
         ear = (55, 50, 60) if kind == "panda" else col
         for s in (-1, 1):
@@ -126,7 +126,7 @@ def head(player, skin):
                 c.rrect((x - 20, fy - 26, x + 20, fy + 40), 16, rgba(ph), outline(ph), 4)
         else:  # chef hat
             hat = (252, 252, 252)
-            for x, y, r in [(fx - 62, fy - 150, 52), (fx, fy - 176, 62), (fx + 62, fy - 150, 52)]:
+            for x, y, r in [(fx - 58, fy - 140, 48), (fx, fy - 162, 56), (fx + 58, fy - 140, 48)]:
                 c.ellipse((x - r, y - r, x + r, y + r), rgba(hat), (200, 200, 215, 255), 4)
             c.rrect((fx - 92, fy - 140, fx + 92, fy - 76), 14, rgba(hat), (200, 200, 215, 255), 4)
             c.line([(fx - 60, fy - 128), (fx - 60, fy - 92)], (215, 215, 228, 255), 4)

@@ -25,11 +25,11 @@ def cloud(c, circles, fill, edge, width):
     for x, y, r in circles: c.ellipse((x - r - width, y - r - width, x + r + width, y + r + width), rgba(edge))
     for x, y, r in circles: c.ellipse((x - r, y - r, x + r, y + r), rgba(fill))
 
-def popup_request(w=360, h=300):
+def popup_request(w=360, h=316):
     c = Canvas(w, h)
-    puffs = [(110, 110, 80), (190, 85, 85), (270, 115, 75), (150, 175, 80), (235, 180, 78), (180, 140, 90)]
+    puffs = [(110, 124, 80), (190, 99, 85), (270, 129, 75), (150, 189, 80), (235, 194, 78), (180, 154, 90)]
     cloud(c, puffs, (255, 255, 255), PINK, 5)
-    for x, y, r in [(70, 240, 22), (40, 275, 13)]:
+    for x, y, r in [(70, 256, 22), (40, 292, 13)]:
         c.ellipse((x - r, y - r, x + r, y + r), (255, 255, 255, 255), rgba(PINK), 4)
     return c.done()
 
@@ -68,7 +68,7 @@ def bar(kind, w=96, h=48):
 
 def loading_panel(jelly, w=640, h=360):
     c = Canvas(w, h, blend=True)
-    c.rrect((0, 0, w, h), 48, (255, 236, 245, 255), rgba(PINK), 8)
+    c.rrect((4, 4, w - 4, h - 4), 48, (255, 236, 245, 255), rgba(PINK), 8)
     for k in range(14):  # confetti
         x = w * (0.08 + 0.84 * ((k * 37) % 19) / 19); y = h * (0.1 + 0.75 * ((k * 23) % 13) / 13)
         col = [(255, 200, 80), (120, 200, 255), (160, 220, 140), (220, 170, 255)][k % 4]
@@ -88,7 +88,7 @@ def desk(w=640, h=200):
     c = Canvas(w, h)
     c.rrect((20, 40, w - 20, h - 4), 16, rgba(darker(WOOD, 0.15)))
     c.rrect((40, 70, w - 40, h - 20), 12, rgba(WOOD))
-    c.rrect((0, 8, w, 52), 18, rgba(lighter(WOOD, 0.25)), rgba(darker(WOOD, 0.3)), 4)
+    c.rrect((3, 8, w - 3, 52), 18, rgba(lighter(WOOD, 0.25)), rgba(darker(WOOD, 0.3)), 4)
     for x in (w * .3, w * .7):
         c.rrect((x - 40, 100, x + 40, 112), 6, rgba(darker(WOOD, 0.3)))
     return c.done()
@@ -124,19 +124,19 @@ def ring_light(size=240):
     c.ellipse((48, 48, size - 48, size - 48), None, (220, 210, 180, 255), 4)
     return c.done()
 
-def plant(w=140, h=220):
+def plant(w=200, h=220):
     c = Canvas(w, h); m = w / 2
-    for a, l in [(-0.7, 110), (-0.25, 130), (0.25, 125), (0.7, 105), (0, 140)]:
+    for a, l in [(-0.7, 100), (-0.25, 120), (0.25, 115), (0.7, 96), (0, 126)]:
         x, y = m + l * math.sin(a), 150 - l * math.cos(a)
         c.poly([(m - 6, 150), (x - 18, y + 10), (x, y - 12), (x + 18, y + 10), (m + 6, 150)], (100, 200, 110, 255), (60, 150, 80, 255), 3)
-    c.poly([(24, 140), (w - 24, 140), (w - 36, h - 4), (36, h - 4)], (255, 160, 120, 255), (210, 110, 80, 255), 4)
-    c.rrect((18, 130, w - 18, 156), 8, (255, 180, 140, 255), (210, 110, 80, 255), 4)
+    c.poly([(m - 46, 140), (m + 46, 140), (m + 34, h - 4), (m - 34, h - 4)], (255, 160, 120, 255), (210, 110, 80, 255), 4)
+    c.rrect((m - 52, 130, m + 52, 156), 8, (255, 180, 140, 255), (210, 110, 80, 255), 4)
     return c.done()
 
 def shelf(jelly, w=320, h=200):
     c = Canvas(w, h)
     for y in (90, 184):
-        c.rrect((0, y, w, y + 14), 6, rgba(darker(WOOD, 0.1)), rgba(darker(WOOD, 0.35)), 3)
+        c.rrect((3, y, w - 3, y + 14), 6, rgba(darker(WOOD, 0.1)), rgba(darker(WOOD, 0.35)), 3)
     img = c.done()
     for k, (mold, col) in enumerate([("mold2", "pink"), ("mold3", "yellow"), ("mold1", "blue"),
                                       ("mold4", "green"), ("mold6", "purple"), ("mold5", "orange")]):

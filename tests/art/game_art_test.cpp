@@ -3,6 +3,7 @@
 // atlas lacks shows as a plain rectangle, so every region is checked against the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -74,6 +75,27 @@ TEST(GameArtAtlas, PagesFitEveryDeviceAndTheSceneListNamesExactlyTheirSprites) {
     std::set<std::string> drawn;
     for (const auto& [name, region] : atlas.sprites()) drawn.insert(name);
     EXPECT_EQ(listed, drawn);
+}
+
+// The strongest alpha along a region's outer rows and columns.
+int edgeAlpha(const SpriteAtlas& atlas, const SpriteRegion& r) {
+    const ImageRgba& img = atlas.pages()[static_cast<size_t>(r.page)].image;
+    auto alpha = [&](int x, int y) { return int(img.pixels[static_cast<size_t>((y * img.width + x) * 4 + 3)]); };
+    int most = 0;
+    for (int x = r.x; x < r.x + r.w; ++x) most = std::max({most, alpha(x, r.y), alpha(x, r.y + r.h - 1)});
+    for (int y = r.y; y < r.y + r.h; ++y) most = std::max({most, alpha(r.x, y), alpha(r.x + r.w - 1, y)});
+    return most;
+}
+
+TEST(GameArtAtlas, DrawnShapesStayInsideTheirSprites) {
+    // A shape that runs off its canvas shows a straight cut (a hat or an ear sliced flat). Only the
+    // opaque backgrounds, the pour streams (they flow from the top) and the picked frame's glow
+    // are meant to reach the edge.
+    const SpriteAtlas& atlas = gameAtlas();
+    for (const auto& [name, region] : atlas.sprites()) {
+        if (name.rfind("bg_", 0) == 0 || name.rfind("stream_", 0) == 0 || name == "shop_item_frame_selected") continue;
+        EXPECT_LE(edgeAlpha(atlas, region), 40) << name << " is cut at its edge";
+    }
 }
 
 TEST(GameArtAtlas, EveryJellyPictureHasThreeBiteFramesEachWithMoreTakenOut) {

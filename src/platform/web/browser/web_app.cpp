@@ -1,0 +1,323 @@
+// The game in the browser: the engine, the game's scenes and the renderer on a WebGL 1 canvas, one
+// frame per animation frame of the page. The page's script (web/jellylive.js) owns the canvas size,
+// pointer and key events, audio, the host stand-in and fetch, and calls in through the exported
+// jl_* entries below; the files (scenes, atlas, skeletons, font) are preloaded under /assets.
+//
+// Arguments (Module.arguments, from the page's settings and its address):
+//   [--scene NAME] [--scenes DIR] [--seed N] [--ip-endpoint URL] [--ip-limits CONNECT_MS,TOTAL_MS]
+//   [--tab ID] [--test]
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app_settings.h"
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/ui.h"
+#include "platform/desktop/gles_backend.h"
+#include "platform/web/browser/browser_atlas.h"
+#include "platform/headless/driver.h"
+#include "platform/web/browser/web_services.h"
+#include "platform/web/local_storage_store.h"
+#include "platform/web/page_host.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "scene/scene_file.h"
+
+namespace jl {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kTapClip = "sfx_tap";
+
+EM_JS(void, jl_page_failed, (const char* why), { JellyPage.failed(UTF8ToString(why)); });
+EM_JS(void, jl_page_first_frame, (), { JellyPage.firstFrame(); });
+EM_JS(void, jl_page_host_call, (const char* method, const char* argsJson), {
+    JellyPage.host.call(UTF8ToString(method), JSON.parse(UTF8ToString(argsJson)));
+});
+
+struct WebApp {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GlesBackend> gles;
+    std::unique_ptr<BrowserTextureBackend> backend;
+    std::unique_ptr<Renderer> renderer;
+    WebAudio audio;
+    std::shared_ptr<FetchWebRequests> web;
+    LocalStorageStore* store = nullptr;  // owned by the engine
+    double lastFrameMs = 0;
+    long long frames = 0;
+    bool tapQueued = false;
+    bool test = false;
+    int logSink = -1;
+    std::vector<LogLine> log;  // test mode: lines since the hook last read them
+};
+
+WebApp* app = nullptr;
+
+Key mapKey(const std::string& code) {
+    if (code.size() == 4 && code.rfind("Key", 0) == 0 && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (code[3] - 'A'));
+    if (code == "Space") return Key::Space;
+    return Key::None;
+}
+
+void drawableSize(int* w, int* h) {
+    if (emscripten_get_canvas_element_size(kCanvas, w, h) != EMSCRIPTEN_RESULT_SUCCESS) *w = *h = 0;
+}
+
+void frame() {
+    WebApp& a = *app;
+    double now = emscripten_get_now();
+    float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
+    a.lastFrameMs = now;
+    // A hidden tab gets no frames; coming back is one long frame, not a jump in the game.
+    a.engine->tick(std::clamp(dt, 0.f, 0.1f));
+    if (a.tapQueued) {
+        a.tapQueued = false;
+        Object* pressed = a.engine->input().pressedObject();
+        if (auto* b = pressed ? pressed->getComponent<Button>() : nullptr; b && b->interactable)
+            a.audio.play(kTapClip, false, 0.8f, nullptr);
+    }
+    int w = 0, h = 0;
+    drawableSize(&w, &h);
+    if (w > 0 && h > 0) a.renderer->draw(*a.engine, w, h);
+    if (++a.frames == 1) jl_page_first_frame();
+}
+
+std::string argValue(const std::vector<std::string>& args, const std::string& name) {
+    auto it = std::find(args.begin(), args.end(), name);
+    return it != args.end() && it + 1 != args.end() ? *(it + 1) : std::string();
+}
+
+bool open(const std::vector<std::string>& args, std::string* error) {
+    WebApp& a = *app;
+    a.test = std::find(args.begin(), args.end(), "--test") != args.end();
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 1;
+    attrs.minorVersion = 0;
+    attrs.alpha = false;
+    attrs.stencil = true;
+    attrs.antialias = false;
+    attrs.premultipliedAlpha = false;
+    // Screenshots of the page (the browser tests) read the canvas after the frame.
+    attrs.preserveDrawingBuffer = a.test;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (gl <= 0 || emscripten_webgl_make_context_current(gl) != EMSCRIPTEN_RESULT_SUCCESS) {
+        *error = "WebGL";
+        return false;
+    }
+    a.gles = std::make_unique<GlesBackend>();
+    if (!a.gles->ok()) {
+        *error = "WebGL";
+        return false;
+    }
+    auto atlas = std::make_shared<SpriteAtlas>();
+    std::vector<std::string> errors, images;
+    loadBrowserAtlas("/assets/atlas", atlas.get(), &images, &errors);
+    for (auto& e : errors) Log::error(e);
+    a.backend = std::make_unique<BrowserTextureBackend>(*a.gles, std::move(images));
+    a.renderer = std::make_unique<Renderer>(*a.backend);
+    a.renderer->clearColor = Color{0.12f, 0.1f, 0.16f, 1};
+    a.renderer->setAtlas(atlas);
+    a.renderer->uploadAll();
+    a.renderer->front.muteButton = true;
+
+    a.engine = std::make_unique<Engine>();
+    std::string seed = argValue(args, "--seed");
+    Random::seed(!seed.empty() ? std::strtoull(seed.c_str(), nullptr, 10)
+                               : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
+    std::string fontError;
+    if (auto font = loadGameFont("", &fontError)) {
+        a.renderer->setFont(font);
+        a.engine->setFonts(std::make_shared<TrueTypeFontMetrics>(font));
+    } else {
+        Log::error(fontError);
+    }
+    auto store = LocalStorageStore::open(std::make_shared<BrowserLocalStorage>(), argValue(args, "--tab"),
+                                         [] { return SystemClock().nowUnixMillis(); });
+    a.store = store.get();
+    a.engine->setStore(std::move(store));
+
+    a.engine->setHost(std::make_shared<PageHost>([](const std::string& method, const std::vector<std::string>& args) {
+        jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    }));
+    appSettings().ipEndpoint = argValue(args, "--ip-endpoint");
+    FetchWebRequests::Options limits;
+    if (std::string l = argValue(args, "--ip-limits"); !l.empty())
+        std::sscanf(l.c_str(), "%d,%d", &limits.connectMs, &limits.totalMs);
+    a.web = std::make_shared<FetchWebRequests>(*a.engine, limits);
+    a.engine->setWeb(a.web);
+    setAudioOutput(&a.audio);
+
+    std::string dir = argValue(args, "--scenes");
+    if (dir.empty()) dir = "/assets/scenes";
+    installMessageDispatcher(*a.engine);
+    errors.clear();
+    registerSceneDirectory(*a.engine, dir, &errors);
+    for (auto& e : errors) Log::error(e);
+    if (a.engine->sceneCount() == 0) {
+        *error = "no scenes in " + dir;
+        return false;
+    }
+    std::string scene = argValue(args, "--scene");
+    int idx = scene.empty() ? 0 : a.engine->sceneIndex(scene);
+    if (idx < 0) {
+        *error = "unknown scene '" + scene + "'";
+        return false;
+    }
+    if (a.test)
+        a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
+    a.engine->loadSceneNow(idx);
+    a.lastFrameMs = emscripten_get_now();
+    return true;
+}
+
+// Test hook: the object a driver target names (an object, a component, or a reference field).
+Object* targetObject(Driver& d, const std::string& ref, std::string* error) {
+    Driver::Value v;
+    if (!d.resolve(ref, &v, error)) return nullptr;
+    if (v.kind == Driver::Value::Obj) return v.object;
+    if (v.kind == Driver::Value::Comp) return v.component->gameObject();
+    if (v.kind == Driver::Value::Data && v.data.is_object() && v.data.contains("object") && v.data["object"].is_string())
+        if (Object* o = app->engine->findByPath(v.data["object"].get<std::string>())) return o;
+    *error = "target '" + ref + "' is not a screen object";
+    return nullptr;
+}
+
+std::string hookReply(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+}  // namespace jl
+
+using jl::app;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void jl_pointer(int kind, float x, float y) {
+    if (!app || !app->engine) return;
+    jl::Vec2 world = app->renderer->letterbox().pixelToWorld({x, y});
+    auto& in = app->engine->input();
+    if (kind == 0) {
+        if (app->renderer->muteButtonRect().contains(world)) {
+            bool m = !app->audio.muted();
+            app->audio.setMuted(m);
+            app->renderer->front.muted = m;
+            return;
+        }
+        in.queuePointerDown(world);
+        app->tapQueued = true;
+    } else if (kind == 1) {
+        in.queuePointerMove(world);
+    } else {
+        in.queuePointerUp(world);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void jl_key(const char* code, int down) {
+    if (!app || !app->engine) return;
+    jl::Key k = jl::mapKey(code);
+    if (k == jl::Key::None) return;
+    if (down) app->engine->input().queueKeyDown(k);
+    else app->engine->input().queueKeyUp(k);
+}
+
+EMSCRIPTEN_KEEPALIVE void jl_set_muted(int muted) {
+    if (!app || !app->renderer) return;
+    app->audio.setMuted(muted != 0);
+    app->renderer->front.muted = muted != 0;
+}
+
+// The page calls the game back: `method` on the active object named `object`, with one text.
+EMSCRIPTEN_KEEPALIVE void jl_host_message(const char* object, const char* method, const char* arg) {
+    if (!app || !app->engine || !object || !method) return;
+    app->engine->postMessage(object, method, arg ? arg : "");
+}
+
+EMSCRIPTEN_KEEPALIVE void jl_web_done(int id, int ok, const char* text) {
+    if (app && app->web) app->web->finished(id, ok != 0, text ? text : "");
+}
+
+// Another tab changed localStorage (the storage event); a null key: it was cleared.
+EMSCRIPTEN_KEEPALIVE void jl_store_changed(const char* key, const char* value) {
+    if (!app || !app->store) return;
+    app->store->externalChange(key ? key : "", value ? std::optional<std::string>(value) : std::nullopt);
+}
+
+// ---- test hook (only with --test): JSON answers, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
+    static std::string reply;
+    if (!app || !app->test || !app->engine) return "{\"error\":\"no test hook\"}";
+    std::string w = what ? what : "", r = ref ? ref : "";
+    std::ostringstream sink;
+    jl::Driver d(*app->engine, sink);  // reads only; restores the device clock when it goes
+    std::string err;
+    if (w == "rect") {
+        jl::Object* o = jl::targetObject(d, r, &err);
+        if (!o) return (reply = jl::hookReply({{"error", err}})).c_str();
+        const auto& box = app->renderer->letterbox();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (auto& c : o->rect().worldCorners()) {
+            jl::Vec2 p = box.worldToPixel({c.x, c.y});
+            float top = static_cast<float>(box.drawableHeight) - p.y;  // GL rows count from the bottom
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, top), y1 = std::max(y1, top);
+        }
+        reply = jl::hookReply({{"x", x0}, {"y", y0}, {"width", x1 - x0}, {"height", y1 - y0},
+                               {"active", o->activeInHierarchy()}, {"drawableWidth", box.drawableWidth},
+                               {"drawableHeight", box.drawableHeight}});
+    } else if (w == "get") {
+        auto v = d.read(r, &err);
+        reply = v ? jl::hookReply({{"value", *v}}) : jl::hookReply({{"error", err}});
+    } else if (w == "pref") {
+        auto v = app->engine->store().get(r);
+        nlohmann::json value = nullptr;
+        if (v) value = std::holds_alternative<int>(*v) ? nlohmann::json(std::get<int>(*v)) : nlohmann::json(std::get<std::string>(*v));
+        reply = jl::hookReply({{"value", value}});
+    } else if (w == "log") {
+        nlohmann::json lines = nlohmann::json::array();
+        for (auto& l : app->log) lines.push_back({{"log", jl::logLevelName(l.level)}, {"text", l.text}});
+        app->log.clear();
+        reply = jl::hookReply(lines);
+    } else if (w == "state") {
+        auto* s = app->engine->activeScene();
+        struct mallinfo mi = mallinfo();
+        // sbrk(0) is the heap's high-water mark: malloc never gives memory back to the wasm heap.
+        reply = jl::hookReply({{"scene", s ? s->name : ""}, {"frames", app->frames}, {"time", app->engine->time()},
+                               {"drawCalls", app->renderer->stats().drawCalls},
+                               {"heapInUse", static_cast<long long>(mi.uordblks)},
+                               {"heapTop", reinterpret_cast<uintptr_t>(sbrk(0))}});
+    } else {
+        reply = jl::hookReply({{"error", "unknown question " + w}});
+    }
+    return reply.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app = new jl::WebApp();  // lives as long as the page
+    std::string err;
+    if (!jl::open(args, &err)) {
+        jl::Log::error(err);
+        jl::jl_page_failed(err.c_str());
+        return 1;
+    }
+    jl::frame();  // the first frame now, so the page shows it as soon as it can
+    emscripten_set_main_loop(jl::frame, 0, false);
+    return 0;
+}

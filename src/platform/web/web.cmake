@@ -1,0 +1,46 @@
+# The game in the browser. Everything a player's browser loads ends up in ${CMAKE_BINARY_DIR}/site:
+# the page (web/), jellylive.js + .wasm, jellylive.data (scenes, atlas, skeletons, font: what the
+# first frame needs, preloaded under /) and sounds/ (fetched by the page when first played).
+set(JL_SITE ${CMAKE_BINARY_DIR}/site)
+set(JL_WEB_STAGE ${CMAKE_BINARY_DIR}/web-assets)
+
+file(GLOB JL_WEB_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/platform/web/browser/*.cpp)
+# The GL ES 2 backend serves WebGL 1 unchanged.
+add_executable(jellylive ${JL_WEB_SRCS} ${CMAKE_SOURCE_DIR}/src/platform/desktop/gles_backend.cpp)
+target_compile_options(jellylive PRIVATE ${JL_WARN})
+target_link_libraries(jellylive PRIVATE jl_game jl_scene jl_headless jl_render)
+jl_link_whole(jellylive)
+set_target_properties(jellylive PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JL_SITE})
+
+file(GLOB_RECURSE JL_WEB_ASSET_INPUTS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/assets/scenes/* ${CMAKE_SOURCE_DIR}/assets/atlas/* ${CMAKE_SOURCE_DIR}/assets/skeletons/*
+     ${CMAKE_SOURCE_DIR}/assets/fonts/* ${CMAKE_SOURCE_DIR}/assets/sounds/* ${CMAKE_SOURCE_DIR}/tests/fixtures/scenes/render/* ${CMAKE_SOURCE_DIR}/tests/fixtures/skeleton/character.json)
+add_custom_command(OUTPUT ${JL_WEB_STAGE}.stamp
+  COMMAND bash ${CMAKE_SOURCE_DIR}/web/stage-assets ${CMAKE_SOURCE_DIR} ${JL_WEB_STAGE} ${JL_SITE}/sounds
+  COMMAND ${CMAKE_COMMAND} -E touch ${JL_WEB_STAGE}.stamp
+  DEPENDS ${JL_WEB_ASSET_INPUTS} ${CMAKE_SOURCE_DIR}/web/stage-assets
+  COMMENT "Staging the web build's assets")
+add_custom_target(jl_web_assets DEPENDS ${JL_WEB_STAGE}.stamp)
+add_dependencies(jellylive jl_web_assets)
+
+file(GLOB JL_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
+     ${CMAKE_SOURCE_DIR}/web/*.css)
+add_custom_command(OUTPUT ${JL_SITE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${JL_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${JL_WEB_PAGE} ${JL_SITE}/
+  DEPENDS ${JL_WEB_PAGE}
+  COMMENT "Copying the page")
+add_custom_target(jl_web_page ALL DEPENDS ${JL_SITE}/index.html)
+add_dependencies(jellylive jl_web_page)
+
+target_link_options(jellylive PRIVATE
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=268435456
+  -sMODULARIZE=1 -sEXPORT_NAME=createJellyLive -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sEXIT_RUNTIME=0
+  "SHELL:--preload-file ${JL_WEB_STAGE}@/"
+)
+set_property(TARGET jellylive APPEND PROPERTY LINK_DEPENDS ${JL_WEB_STAGE}.stamp)

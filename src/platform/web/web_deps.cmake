@@ -1,0 +1,24 @@
+# The web build's stand-ins for the system libraries the layers link: Emscripten's sysroot has none
+# of them, so the header-only ones (nlohmann-json, stb) are seen through a folder of links to
+# Debian's headers, never the whole of /usr/include, whose C library headers would shadow the sysroot's.
+set(JL_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
+file(MAKE_DIRECTORY ${JL_WEB_INCLUDE})
+foreach(dir nlohmann stb)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} is missing: scripts/deps.sh installs it")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${JL_WEB_INCLUDE}/${dir} SYMBOLIC)
+endforeach()
+# The settings store's source also holds the SQLite store, which the web build never opens
+# (localStorage keeps its values): its header is enough, and the linker drops the unused store.
+file(CREATE_LINK /usr/include/sqlite3.h ${JL_WEB_INCLUDE}/sqlite3.h SYMBOLIC)
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${JL_WEB_INCLUDE})
+add_library(SQLite::SQLite3 INTERFACE IMPORTED)
+target_include_directories(SQLite::SQLite3 SYSTEM INTERFACE ${JL_WEB_INCLUDE})
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# C++ exceptions carry the game's fault containment (a null reference ends one handler, not the game).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)

@@ -1,0 +1,184 @@
+#include "platform/web/local_storage_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/log.h"
+
+namespace jl {
+namespace {
+
+// localStorage as a map. A full quota refuses one big write (`refuseWrite`: the n-th set from now)
+// or, when nothing is left at all, every write after `refuseAfter` sets.
+struct FakeArea : StringArea {
+    std::map<std::string, std::string> items;
+    int refuseAfter = -1;
+    int refuseWrite = -1;
+    std::vector<std::string> keys() const override {
+        std::vector<std::string> k;
+        for (auto& [key, v] : items) k.push_back(key);
+        return k;
+    }
+    std::optional<std::string> get(const std::string& key) const override {
+        auto it = items.find(key);
+        return it == items.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    bool set(const std::string& key, const std::string& value) override {
+        if (refuseWrite >= 0 && refuseWrite-- == 0) return false;
+        if (refuseAfter == 0) return false;
+        if (refuseAfter > 0) --refuseAfter;
+        items[key] = value;
+        return true;
+    }
+    void remove(const std::string& key) override { items.erase(key); }
+};
+
+class LocalStorageStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeArea> area = std::make_shared<FakeArea>();
+    int64_t now = 1'000'000;
+    std::unique_ptr<LocalStorageStore> open(const std::string& tab = "tab1") {
+        return LocalStorageStore::open(area, tab, [this] { return now; });
+    }
+};
+
+TEST_F(LocalStorageStoreTest, WritesGoThroughAndAreThereOnTheNextOpen) {
+    auto s = open();
+    EXPECT_TRUE(s->setInt("CurrentCoins", 1500));
+    EXPECT_TRUE(s->setString("SavedSkin_Player1", "skin:2 \"x\""));
+    EXPECT_TRUE(s->setInt("Day1", 1));
+    EXPECT_TRUE(s->deleteKey("Day1"));
+    EXPECT_EQ(area->items.at("jellylive:CurrentCoins"), "i:1500");
+
+    auto reloaded = open("tab2");  // a reload: a new page, nothing kept in memory
+    EXPECT_EQ(reloaded->getInt("CurrentCoins", 1000), 1500);
+    EXPECT_EQ(reloaded->getString("SavedSkin_Player1"), "skin:2 \"x\"");
+    EXPECT_FALSE(reloaded->hasKey("Day1"));
+    EXPECT_EQ(reloaded->getInt("SavedSkin_Player1", 7), 7);  // a text read as an integer
+}
+
+TEST_F(LocalStorageStoreTest, DecodesOnlyWellFormedValues) {
+    struct Case {
+        const char* text;
+        std::optional<PrefValue> value;
+    } cases[] = {
+        {"i:42", PrefValue{42}},
+        {"i:-2147483648", PrefValue{-2147483647 - 1}},
+        {"s:", PrefValue{std::string()}},
+        {"s:i:3", PrefValue{std::string("i:3")}},
+        {"i:", std::nullopt},
+        {"i:12x", std::nullopt},
+        {"i: 12", std::nullopt},
+        {"i:2147483648", std::nullopt},
+        {"5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(LocalStorageStore::decode(c.text), c.value) << c.text;
+}
+
+TEST_F(LocalStorageStoreTest, AnUnreadableEntryIsMovedAsideAndTheRestLoads) {
+    area->items = {{"jellylive:CurrentCoins", "i:12abc"}, {"jellylive:Day1", "i:1"}, {"other-game:x", "junk"}};
+    LogCapture log;
+    auto s = open();
+    EXPECT_FALSE(s->hasKey("CurrentCoins"));
+    EXPECT_EQ(s->getInt("Day1"), 1);
+    EXPECT_EQ(s->keys(), std::vector<std::string>{"Day1"});  // another page's keys are not ours
+    EXPECT_EQ(area->items.at("jellylive~corrupt:CurrentCoins"), "i:12abc");
+    EXPECT_EQ(area->items.count("jellylive:CurrentCoins"), 0u);
+    EXPECT_EQ(area->items.at("other-game:x"), "junk");
+    EXPECT_TRUE(log.contains(LogLevel::Error, "jellylive:CurrentCoins"));
+}
+
+TEST_F(LocalStorageStoreTest, ARefusedWriteFailsAndChangesNothing) {
+    auto s = open();
+    ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
+    auto before = area->items;
+    area->refuseAfter = 0;
+    LogCapture log;
+    EXPECT_FALSE(s->setInt("CurrentCoins", 2000));
+    EXPECT_EQ(s->getInt("CurrentCoins"), 1000);
+    EXPECT_EQ(area->items, before);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "CurrentCoins"));
+}
+
+TEST_F(LocalStorageStoreTest, ABatchLandsWholeOrNotAtAll) {
+    auto s = open();
+    ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
+    ASSERT_TRUE(s->setInt("skin_a", 0));
+    auto pay = SettingsStore::Batch().setInt("CurrentCoins", 700).setInt("skin_a", 1).deleteKey("Day1").setString("SavedSkin_Player1", "skin_a");
+
+    auto before = area->items;
+    for (int refused : {0, 1, 2, 3}) {  // the journal, then each change in turn
+        area->refuseWrite = refused;
+        LogCapture log;
+        EXPECT_FALSE(s->commit(pay)) << refused;
+        EXPECT_EQ(area->items, before) << "write " << refused << " refused";
+        EXPECT_EQ(s->getInt("CurrentCoins"), 1000);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "a batch of 4 changes"));
+    }
+    // Nothing fits any more, not even the values going back: the journal keeps them for later.
+    area->refuseAfter = 2;
+    EXPECT_FALSE(s->commit(pay));
+    EXPECT_NE(area->items, before);
+    area->refuseAfter = -1;
+    now += LocalStorageStore::kJournalStaleMs;
+    EXPECT_EQ(open("tab2")->getInt("CurrentCoins"), 1000);
+    EXPECT_EQ(area->items, before);
+    area->refuseAfter = -1;
+    ASSERT_TRUE(s->commit(pay));
+    EXPECT_EQ(s->getInt("CurrentCoins"), 700);
+    EXPECT_EQ(s->getInt("skin_a"), 1);
+    auto reloaded = open("tab2");
+    EXPECT_EQ(reloaded->getInt("CurrentCoins"), 700);
+    EXPECT_EQ(reloaded->getString("SavedSkin_Player1"), "skin_a");
+    for (auto& [k, v] : area->items) EXPECT_NE(k.rfind(LocalStorageStore::kJournalPrefix, 0), 0u) << k;
+}
+
+TEST_F(LocalStorageStoreTest, ABatchCutOffByADeadTabIsUndoneOnTheNextOpen) {
+    // The tab died after paying and before the skin landed: the journal holds the values before.
+    area->items = {{"jellylive:CurrentCoins", "i:700"},
+                   {"jellylive~batch:old", R"({"at": 1000, "old": [["CurrentCoins", "i:1000"], ["skin_a", null]]})"}};
+    LogCapture log;
+    auto s = open();
+    EXPECT_EQ(s->getInt("CurrentCoins"), 1000);
+    EXPECT_FALSE(s->hasKey("skin_a"));
+    EXPECT_EQ(area->items.count("jellylive~batch:old"), 0u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "undone"));
+}
+
+TEST_F(LocalStorageStoreTest, AFreshJournalOfAnotherTabIsLeftToIt) {
+    const std::string journal = R"({"at": 999900, "old": [["CurrentCoins", "i:1000"]]})";
+    area->items = {{"jellylive:CurrentCoins", "i:700"}, {"jellylive~batch:other", journal}};
+    auto s = open();
+    EXPECT_EQ(s->getInt("CurrentCoins"), 700);
+    EXPECT_EQ(area->items.at("jellylive~batch:other"), journal);
+}
+
+TEST_F(LocalStorageStoreTest, AnUnreadableJournalIsDroppedWithAnError) {
+    area->items = {{"jellylive:CurrentCoins", "i:700"}, {"jellylive~batch:x", "{\"at\": "}};
+    LogCapture log;
+    auto s = open();
+    EXPECT_EQ(s->getInt("CurrentCoins"), 700);
+    EXPECT_EQ(area->items.count("jellylive~batch:x"), 0u);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "journal"));
+}
+
+TEST_F(LocalStorageStoreTest, AnotherTabsWritesShowUp) {
+    auto s = open();
+    ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
+    ASSERT_TRUE(s->setInt("Day1", 1));
+    s->externalChange("jellylive:CurrentCoins", "i:1800");
+    s->externalChange("jellylive:Day1", std::nullopt);
+    s->externalChange("jellylive:Day2", "i:zz");       // not a value: ignored
+    s->externalChange("someone-else:Day3", "i:1");   // not ours
+    EXPECT_EQ(s->getInt("CurrentCoins"), 1800);
+    EXPECT_FALSE(s->hasKey("Day1"));
+    EXPECT_FALSE(s->hasKey("Day2"));
+    EXPECT_FALSE(s->hasKey("Day3"));
+    s->externalChange("", std::nullopt);  // localStorage.clear() in another tab
+    EXPECT_TRUE(s->keys().empty());
+}
+
+}  // namespace
+}  // namespace jl

@@ -1,0 +1,15 @@
+// The page's settings. Any of them can also be given in the address (?scene=Home&ipEndpoint=...).
+window.JellyConfig = {
+  // The IP-location service (the game asks for <ipEndpoint>/getIp); empty: no lookup.
+  ipEndpoint: "",
+  // Its limits: answer headers within connectMs, the whole answer within totalMs.
+  ipConnectMs: 10000,
+  ipTotalMs: 20000,
+  // The host stand-in: the answers to the "Set…" calls (a call without one gets back the value the
+  // game sent), how long an advert overlay stays, and whether a rewarded advert pays.
+  host: {
+    answers: {},  // such as { SetEmail: "jellylive", SetZhuXiao: "-1" }
+    advertSeconds: 3,
+    rewarded: { callsBack: true, afterSeconds: 3 },
+  },
+};

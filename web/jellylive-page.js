@@ -1,0 +1,467 @@
+// The page around the game: it downloads the game with a loading bar, sizes the canvas, turns
+// pointer and key events into the game's input, and is the game's outside world (the JellyPage
+// object that the game's code calls): Web Audio, the host app's stand-in, fetch and the storage
+// events of other tabs. Settings: config.js, overridden by the page's address.
+(function () {
+  "use strict";
+
+  var config = Object.assign({}, window.JellyConfig || {});
+  config.host = Object.assign({ answers: {}, advertSeconds: 3, rewarded: { callsBack: true, afterSeconds: 3 } }, config.host || {});
+  var params = new URLSearchParams(location.search);
+  ["ipEndpoint", "ipConnectMs", "ipTotalMs"].forEach(function (k) {
+    if (params.has(k)) config[k] = params.get(k);
+  });
+  if (params.has("advertSeconds")) {
+    config.host.advertSeconds = Number(params.get("advertSeconds"));
+    config.host.rewarded = Object.assign({}, config.host.rewarded, { afterSeconds: config.host.advertSeconds });
+  }
+  var testMode = params.has("test");
+
+  var canvas = document.getElementById("canvas");
+  var game = null; // the game's module, once it runs
+  var running = false;
+  var $ = function (id) { return document.getElementById(id); };
+
+  function showProblem(text) {
+    $("loading").style.display = "none";
+    var p = $("problem");
+    p.textContent = text;
+    p.style.display = "flex";
+  }
+
+  function hasWebGL() {
+    try {
+      var c = document.createElement("canvas");
+      return !!(window.WebGLRenderingContext && (c.getContext("webgl") || c.getContext("experimental-webgl")));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  var noWebGL = "这个浏览器不能显示游戏：它不支持 WebGL。请打开硬件加速，或换一个浏览器。\n" +
+    "This browser cannot show the game: it has no WebGL. Turn on hardware acceleration or try another browser.";
+  var noWasm = "这个浏览器不能运行游戏：它不支持 WebAssembly。请换一个新一些的浏览器。\n" +
+    "This browser cannot run the game: it has no WebAssembly. Please use a newer browser.";
+
+  // ---------------------------------------------------------------- canvas size
+
+  function resize() {
+    var dpr = window.devicePixelRatio || 1;
+    var w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    var h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+  }
+  window.addEventListener("resize", resize);
+  window.addEventListener("orientationchange", resize);
+
+  var fs = $("fullscreen");
+  if (document.fullscreenEnabled) fs.classList.add("can");
+  fs.addEventListener("click", function () {
+    var done = function () {
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock("landscape").catch(function () {});
+    };
+    if (!document.fullscreenElement) document.documentElement.requestFullscreen().then(done).catch(function () {});
+    else document.exitFullscreen().catch(function () {});
+  });
+  document.addEventListener("fullscreenchange", resize);
+
+  // ---------------------------------------------------------------- audio
+
+  // Silent until the first gesture that the browser counts as one (a tap's end, a click, a key, the
+  // end of a drag); the context is made only then, so nothing complains before.
+  var audio = {
+    ctx: null,
+    out: null,
+    muted: false,
+    clips: {},   // name -> Promise of AudioBuffer
+    playing: {}, // source id -> {node, gain}
+    waiting: {}, // source id -> looping clip asked for before the unlock
+    unlock: function () {
+      if (this.ctx) {
+        if (this.ctx.state === "suspended" && !document.hidden) this.ctx.resume().catch(function () {});
+        return;
+      }
+      var Ctx = window.AudioContext || window.webkitAudioContext;
+      if (!Ctx) return;
+      try {
+        this.ctx = new Ctx();
+      } catch (e) {
+        return;
+      }
+      this.out = this.ctx.createGain();
+      this.out.gain.value = this.muted ? 0 : 1;
+      this.out.connect(this.ctx.destination);
+      if (this.ctx.state === "suspended") this.ctx.resume().catch(function () {});
+      var waiting = this.waiting;
+      this.waiting = {};
+      for (var id in waiting) this.play(waiting[id].clip, true, waiting[id].volume, Number(id));
+    },
+    clip: function (name) {
+      var self = this;
+      if (!this.clips[name]) {
+        this.clips[name] = fetch("sounds/" + encodeURIComponent(name) + ".wav")
+          .then(function (r) {
+            if (!r.ok) throw new Error("HTTP " + r.status);
+            return r.arrayBuffer();
+          })
+          .then(function (bytes) { return self.ctx.decodeAudioData(bytes); })
+          .catch(function (e) {
+            console.warn("sound " + name + " cannot play: " + e.message);
+            return null;
+          });
+      }
+      return this.clips[name];
+    },
+    play: function (name, loop, volume, id) {
+      if (id) this.stop(id);
+      if (!this.ctx) {
+        if (loop && id) this.waiting[id] = { clip: name, volume: volume };
+        return;
+      }
+      var self = this;
+      var entry = { node: null, stopped: false };
+      if (id) this.playing[id] = entry;
+      this.clip(name).then(function (buffer) {
+        if (!buffer || entry.stopped) return;
+        var node = self.ctx.createBufferSource();
+        var gain = self.ctx.createGain();
+        node.buffer = buffer;
+        node.loop = loop;
+        gain.gain.value = volume;
+        node.connect(gain);
+        gain.connect(self.out);
+        node.start();
+        entry.node = node;
+        node.onended = function () {
+          if (id && self.playing[id] === entry) delete self.playing[id];
+        };
+      });
+    },
+    stop: function (id) {
+      delete this.waiting[id];
+      var entry = this.playing[id];
+      if (!entry) return;
+      entry.stopped = true;
+      if (entry.node) {
+        try { entry.node.stop(); } catch (e) {}
+      }
+      delete this.playing[id];
+    },
+    setMuted: function (m) {
+      this.muted = m;
+      if (this.out) this.out.gain.value = m ? 0 : 1;
+    },
+  };
+  ["pointerup", "click", "keydown", "touchend"].forEach(function (type) {
+    window.addEventListener(type, function () { audio.unlock(); }, true);
+  });
+  document.addEventListener("visibilitychange", function () {
+    if (!audio.ctx) return;
+    if (document.hidden) audio.ctx.suspend().catch(function () {});
+    else audio.ctx.resume().catch(function () {});
+  });
+
+  // ---------------------------------------------------------------- the host app's stand-in
+
+  function callGame(object, method, arg) {
+    if (game && running) game.ccall("jl_host_message", null, ["string", "string", "string"], [object, method, String(arg)]);
+  }
+
+  var advertText = "广告将在这里播放";
+  var host = {
+    calls: [],
+    overlay: null, // {method, timer, pays}
+    call: function (method, args) {
+      this.calls.push({ method: method, args: args });
+      if (args.length === 3) {
+        var answers = config.host.answers || {};
+        var answer = Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : args[2];
+        Promise.resolve().then(function () { callGame(args[0], args[1], answer); });
+        return;
+      }
+      var rewarded = method === "ShowAD_JL";
+      if (rewarded || method === "ShowAD_Panel" || method === "ShowAD_YS" || method === "ShowAD_Test") {
+        console.info("An advert would play here: " + method);
+        var r = config.host.rewarded || {};
+        var seconds = rewarded && r.afterSeconds !== undefined ? r.afterSeconds : config.host.advertSeconds;
+        this.openOverlay(method, Number(seconds) * 1000, rewarded && r.callsBack !== false);
+        return;
+      }
+      console.info("The host would handle " + method + " here");
+    },
+    openOverlay: function (method, ms, pays) {
+      this.closeOverlay(false);
+      var self = this;
+      var o = { method: method, pays: pays };
+      o.timer = setTimeout(function () { self.closeOverlay(true); }, ms);
+      this.overlay = o;
+      $("advert-text").textContent = advertText;
+      $("advert").style.display = "flex";
+    },
+    // finished: the advert ran to its end (a rewarded one pays); otherwise the player closed it.
+    closeOverlay: function (finished) {
+      var o = this.overlay;
+      if (!o) return;
+      clearTimeout(o.timer);
+      this.overlay = null;
+      $("advert").style.display = "none";
+      if (finished && o.pays) callGame("ADSS", "RVCallBack", "1");
+    },
+  };
+  $("advert").addEventListener("pointerdown", function (e) {
+    e.preventDefault();
+    host.closeOverlay(false);
+  });
+
+  // ---------------------------------------------------------------- web requests
+
+  function fetchText(id, url, connectMs, totalMs, maxBytes) {
+    var controller = new AbortController();
+    var reason = null;
+    var stop = function (why) {
+      reason = why;
+      controller.abort();
+    };
+    var connectTimer = setTimeout(function () { stop("timed out after " + connectMs / 1000 + " s without an answer"); }, connectMs);
+    var totalTimer = setTimeout(function () { stop("timed out after " + totalMs / 1000 + " s"); }, totalMs);
+    var answer = function (ok, text) {
+      clearTimeout(connectTimer);
+      clearTimeout(totalTimer);
+      if (game && running) game.ccall("jl_web_done", null, ["number", "number", "string"], [id, ok ? 1 : 0, text]);
+    };
+    fetch(url, { signal: controller.signal, cache: "no-store", credentials: "omit" })
+      .then(function (resp) {
+        clearTimeout(connectTimer);
+        if (!resp.ok) throw new Error("HTTP " + resp.status);
+        if (!resp.body) return resp.text();
+        var reader = resp.body.getReader();
+        var chunks = [];
+        var size = 0;
+        var pump = function () {
+          return reader.read().then(function (r) {
+            if (r.done) return new TextDecoder().decode(concat(chunks, size));
+            size += r.value.length;
+            if (size > maxBytes) {
+              stop("the answer is longer than " + maxBytes + " bytes");
+              throw new Error(reason);
+            }
+            chunks.push(r.value);
+            return pump();
+          });
+        };
+        return pump();
+      })
+      .then(function (text) { answer(true, text); })
+      .catch(function (e) { answer(false, reason || e.message || String(e)); });
+  }
+
+  function concat(chunks, size) {
+    var all = new Uint8Array(size);
+    var at = 0;
+    chunks.forEach(function (c) {
+      all.set(c, at);
+      at += c.length;
+    });
+    return all;
+  }
+
+  // ---------------------------------------------------------------- storage
+
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persist().then(function (granted) {
+      console.info(granted ? "storage: kept until the player clears it" : "storage: the browser may clear it when short of space");
+    }).catch(function () {});
+  }
+  window.addEventListener("storage", function (e) {
+    if (!game || !running || (e.storageArea && e.storageArea !== window.localStorage)) return;
+    game.ccall("jl_store_changed", null, ["string", "string"], [e.key, e.newValue]);
+  });
+
+  // ---------------------------------------------------------------- input
+
+  var pointer = new window.PointerFilter(6);
+  var kinds = { down: 0, move: 1, up: 2 };
+  function toGame(events) {
+    if (!game || !running) return;
+    var r = canvas.getBoundingClientRect();
+    var sx = canvas.width / (r.width || 1), sy = canvas.height / (r.height || 1);
+    events.forEach(function (ev) { game._jl_pointer(kinds[ev.kind], ev.x * sx, ev.y * sy); });
+  }
+  function local(e) {
+    var r = canvas.getBoundingClientRect();
+    return [e.clientX - r.left, e.clientY - r.top];
+  }
+  canvas.addEventListener("pointerdown", function (e) {
+    if (e.pointerType === "mouse" && e.button !== 0) return;
+    var p = local(e);
+    var out = pointer.down(e.pointerId, p[0], p[1]);
+    if (out.length) {
+      try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
+      canvas.focus({ preventScroll: true });
+    }
+    toGame(out);
+    e.preventDefault();
+  });
+  canvas.addEventListener("pointermove", function (e) {
+    var p = local(e);
+    toGame(pointer.move(e.pointerId, p[0], p[1]));
+  });
+  canvas.addEventListener("pointerup", function (e) {
+    var p = local(e);
+    toGame(pointer.up(e.pointerId, p[0], p[1]));
+  });
+  canvas.addEventListener("pointercancel", function (e) { toGame(pointer.cancel(e.pointerId)); });
+  document.addEventListener("visibilitychange", function () {
+    if (document.hidden && pointer.pressed()) toGame(pointer.cancel(pointer.id));
+  });
+
+  function key(e, down) {
+    if (e.repeat || !game || !running) return;
+    if (down && e.code === "KeyM") game._jl_set_muted(audio.muted ? 0 : 1);
+    if (down && e.code === "Escape") host.closeOverlay(false);
+    game.ccall("jl_key", null, ["string", "number"], [e.code, down ? 1 : 0]);
+  }
+  window.addEventListener("keydown", function (e) { key(e, true); });
+  window.addEventListener("keyup", function (e) { key(e, false); });
+
+  // ---------------------------------------------------------------- loading
+
+  function download(url, onProgress) {
+    return fetch(url).then(function (resp) {
+      if (!resp.ok) throw new Error(url + ": HTTP " + resp.status);
+      var total = Number(resp.headers.get("Content-Length")) || 0;
+      onProgress(0, total);
+      if (!resp.body) return resp.arrayBuffer();
+      var reader = resp.body.getReader();
+      var chunks = [];
+      var size = 0;
+      var pump = function () {
+        return reader.read().then(function (r) {
+          if (r.done) return concat(chunks, size).buffer;
+          chunks.push(r.value);
+          size += r.value.length;
+          onProgress(size, total);
+          return pump();
+        });
+      };
+      return pump();
+    });
+  }
+
+  function loadScript(src) {
+    return new Promise(function (resolve, reject) {
+      var s = document.createElement("script");
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = function () { reject(new Error(src + " did not load")); };
+      document.head.appendChild(s);
+    });
+  }
+
+  function gameArguments() {
+    var args = ["--tab", Date.now().toString(36) + Math.random().toString(36).slice(2, 8)];
+    if (params.get("scene")) args.push("--scene", params.get("scene"));
+    if (params.get("scenes")) args.push("--scenes", params.get("scenes"));
+    if (params.get("seed")) args.push("--seed", params.get("seed"));
+    if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
+    args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
+    if (testMode) args.push("--test");
+    return args;
+  }
+
+  var JellyPage = {
+    audio: audio,
+    host: host,
+    atlas: {}, // page image name -> ImageBitmap, until the game uploads it
+    fetchText: fetchText,
+    firstFrame: function () {
+      window.jellyFirstFrameMs = performance.now();
+      $("loading").style.display = "none";
+      document.body.classList.add("playing");
+    },
+    failed: function (why) {
+      showProblem(why === "WebGL" ? noWebGL : "游戏没能启动 · The game could not start: " + why);
+    },
+  };
+  window.JellyPage = JellyPage;
+
+  function start() {
+    if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") return showProblem(noWasm);
+    if (!hasWebGL()) return showProblem(noWebGL);
+    resize();
+    var progress = {};
+    var bar = $("bar").firstElementChild;
+    var show = function () {
+      var done = 0, total = 0;
+      for (var k in progress) {
+        done += progress[k][0];
+        total += Math.max(progress[k][0], progress[k][1]);
+      }
+      var pct = total ? Math.floor((done / total) * 100) : 0;
+      bar.style.width = pct + "%";
+      $("percent").textContent = pct + "%";
+    };
+    var track = function (k) {
+      progress[k] = [0, 0];
+      return function (got, total) {
+        progress[k] = [got, total];
+        show();
+      };
+    };
+    // The atlas pages decode in the browser, straight into textures later (never in the wasm heap).
+    var atlas = fetch("atlas/pages.json").then(function (r) { return r.json(); }).then(function (names) {
+      return Promise.all(names.map(function (name) {
+        return download("atlas/" + name, track(name)).then(function (bytes) {
+          return createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                   { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+        }).then(function (bitmap) { JellyPage.atlas[name] = bitmap; });
+      }));
+    });
+    Promise.all([download("jellylive.wasm", track("wasm")), download("jellylive.data", track("data")),
+                 loadScript("jellylive.js"), atlas])
+      .then(function (got) {
+        var data = got[1];
+        game = {
+          arguments: gameArguments(),
+          canvas: canvas,
+          wasmBinary: got[0],
+          getPreloadedPackage: function () { return data; },
+          print: function (t) { console.log(t); },
+          printErr: function (t) { console.warn(t); },
+          preRun: [function () { running = true; }],
+        };
+        return window.createJellyLive(game);
+      })
+      .catch(function (e) { showProblem("游戏没能下载 · The game did not load: " + e.message); });
+  }
+
+  if (testMode) {
+    var ask = function (what, ref) {
+      if (!game || !running) return { error: "not running" };
+      return JSON.parse(game.ccall("jl_test", "string", ["string", "string"], [what, ref || ""]));
+    };
+    // Rectangles come back in page (CSS) pixels, ready for the driver's mouse.
+    window.jellyTest = {
+      rect: function (ref) {
+        var r = ask("rect", ref);
+        if (r.error) return r;
+        var box = canvas.getBoundingClientRect();
+        var sx = box.width / canvas.width, sy = box.height / canvas.height;
+        return { x: box.left + r.x * sx, y: box.top + r.y * sy, width: r.width * sx, height: r.height * sy, active: r.active };
+      },
+      get: function (ref) { return ask("get", ref); },
+      pref: function (key) { return ask("pref", key).value; },
+      log: function () { return ask("log"); },
+      state: function () { return ask("state"); },
+      heapBytes: function () { return game && game.HEAP8 ? game.HEAP8.length : 0; },
+      hostCalls: function () { return host.calls.slice(); },
+      overlay: function () { return host.overlay ? host.overlay.method : null; },
+      audioUnlocked: function () { return !!(audio.ctx && audio.ctx.state === "running"); },
+    };
+  }
+
+  start();
+})();

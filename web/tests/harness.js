@@ -1,0 +1,128 @@
+// What the browser tests share: a static server for the built site on a free loopback port, and
+// Debian's Chromium under playwright-core (JL_CHROMIUM, or chromium on PATH).
+"use strict";
+
+const fs = require("node:fs");
+const http = require("node:http");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+
+const site = process.env.JL_WEB_SITE || path.resolve(__dirname, "../../build/web/site");
+const shots = process.env.JL_WEB_SHOTS || path.join(path.dirname(site), "screenshots");
+
+const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".data": "application/octet-stream", ".wav": "audio/wav", ".json": "application/json",
+};
+
+// Serves `root`; `routes` may answer a path itself: (req, res) => true when it did.
+function serve(root, routes) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://localhost");
+    if (routes && routes(req, res, url)) return;
+    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, ""));
+    if (!file.startsWith(root)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.stat(file, (err, st) => {
+      const target = !err && st.isDirectory() ? path.join(file, "index.html") : file;
+      fs.readFile(target, (err2, body) => {
+        if (err2) {
+          res.writeHead(404).end("not found");
+          return;
+        }
+        res.writeHead(200, { "Content-Type": types[path.extname(target)] || "application/octet-stream",
+                             "Content-Length": body.length, "Cache-Control": "no-store" });
+        res.end(body);
+      });
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+function findChromium() {
+  if (process.env.JL_CHROMIUM) return process.env.JL_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch (e) {
+      // try the next name
+    }
+  }
+  return null;
+}
+
+async function launch() {
+  const { chromium } = require("playwright-core");
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error("no chromium on PATH (set JL_CHROMIUM)");
+  // Playwright adds --no-sandbox itself; the rest keeps Chromium off the network and quiet.
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--use-gl=angle", "--use-angle=swiftshader",
+           "--enable-unsafe-swiftshader", "--autoplay-policy=user-gesture-required"],
+  });
+}
+
+// Opens the game at `query` and waits for its first drawn frame.
+async function openGame(context, base, query, timeout = 30000) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(m.text());
+  });
+  await page.goto(base + "index.html" + (query || ""));
+  await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined ||
+                             getComputedStyle(document.getElementById("problem")).display !== "none", null, { timeout });
+  page.problems = problems;
+  return page;
+}
+
+// Waits until the game has run `frames` more frames (the page runs them on its own clock).
+async function frames(page, n) {
+  const start = await page.evaluate(() => window.jellyTest.state().frames);
+  await page.waitForFunction((target) => window.jellyTest.state().frames >= target, start + n, { timeout: 20000 });
+}
+
+// Real pointer events at the centre of a driver target.
+async function centre(page, ref) {
+  const r = await page.evaluate((t) => window.jellyTest.rect(t), ref);
+  if (r.error) throw new Error(r.error);
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}
+async function click(page, ref) {
+  const c = await centre(page, ref);
+  await page.mouse.click(c.x, c.y);
+  await frames(page, 2);
+}
+async function drag(page, from, to) {
+  const a = await centre(page, from), b = await centre(page, to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await frames(page, 1);
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+  await page.mouse.move(b.x, b.y, { steps: 4 });
+  await frames(page, 1);
+  await page.mouse.up();
+  await frames(page, 2);
+}
+async function get(page, ref) {
+  const r = await page.evaluate((t) => window.jellyTest.get(t), ref);
+  if (r.error) throw new Error(r.error);
+  return r.value;
+}
+
+async function screenshot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const file = path.join(shots, name + ".png");
+  await page.screenshot({ path: file });
+  return file;
+}
+
+module.exports = { site, shots, serve, launch, openGame, frames, centre, click, drag, get, screenshot, findChromium };
