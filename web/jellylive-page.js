@@ -236,26 +236,32 @@
       .then(function (resp) {
         clearTimeout(connectTimer);
         if (!resp.ok) throw new Error("HTTP " + resp.status);
-        if (!resp.body) return resp.text();
-        var reader = resp.body.getReader();
-        var chunks = [];
-        var size = 0;
-        var pump = function () {
-          return reader.read().then(function (r) {
-            if (r.done) return new TextDecoder().decode(concat(chunks, size));
-            size += r.value.length;
-            if (size > maxBytes) {
-              stop("the answer is longer than " + maxBytes + " bytes");
-              throw new Error(reason);
-            }
-            chunks.push(r.value);
-            return pump();
-          });
-        };
-        return pump();
+        return readBody(resp, function (size) {
+          if (size <= maxBytes) return;
+          stop("the answer is longer than " + maxBytes + " bytes");
+          throw new Error(reason);
+        }).then(function (bytes) { return new TextDecoder().decode(bytes); });
       })
       .then(function (text) { answer(true, text); })
       .catch(function (e) { answer(false, reason || e.message || String(e)); });
+  }
+
+  // The whole body as bytes; onChunk(bytesSoFar) hears of each piece (and may throw to stop).
+  function readBody(resp, onChunk) {
+    if (!resp.body) return resp.arrayBuffer().then(function (b) { onChunk(b.byteLength); return new Uint8Array(b); });
+    var reader = resp.body.getReader();
+    var chunks = [];
+    var size = 0;
+    var pump = function () {
+      return reader.read().then(function (r) {
+        if (r.done) return concat(chunks, size);
+        chunks.push(r.value);
+        size += r.value.length;
+        onChunk(size);
+        return pump();
+      });
+    };
+    return pump();
   }
 
   function concat(chunks, size) {
@@ -334,20 +340,7 @@
       if (!resp.ok) throw new Error(url + ": HTTP " + resp.status);
       var total = Number(resp.headers.get("Content-Length")) || 0;
       onProgress(0, total);
-      if (!resp.body) return resp.arrayBuffer();
-      var reader = resp.body.getReader();
-      var chunks = [];
-      var size = 0;
-      var pump = function () {
-        return reader.read().then(function (r) {
-          if (r.done) return concat(chunks, size).buffer;
-          chunks.push(r.value);
-          size += r.value.length;
-          onProgress(size, total);
-          return pump();
-        });
-      };
-      return pump();
+      return readBody(resp, function (size) { onProgress(size, total); }).then(function (bytes) { return bytes.buffer; });
     });
   }
 
