@@ -32,6 +32,9 @@ void UIFloatController::FloatDown() {
 void UIFloatController::ShowUI() {
     if (!uiElement) return;
     if (auto* group = uiElement->getComponent<AlphaGroup>()) {
+        // A fade-out still running would switch the panel off when it ends, after this show: end it
+        // now, so its switch-off comes first.
+        tween::kill(group);
         group->alpha = 0;
         group->gameObject()->setActive(true);
         tween::fade(group, 1, floatDuration);

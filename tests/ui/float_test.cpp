@@ -89,6 +89,19 @@ TEST_F(UIFloatControllerTest, HideKilledEarlyStillHides) {
     EXPECT_FALSE(panel->activeSelf());
 }
 
+TEST_F(UIFloatControllerTest, ShowDuringTheFadeOutStaysShown) {
+    auto* g = panel->addComponent<AlphaGroup>();
+    ctrl->HideUI();
+    e.runSeconds(0.5);
+    ctrl->ShowUI();
+    e.runSeconds(1.05);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_NEAR(g->alpha, 1, 1e-4);
+    ctrl->HideUI();  // and the next hide still hides
+    e.runSeconds(1.05);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
 TEST_F(UIFloatControllerTest, HideWithoutAlphaGroupHidesAtOnce) {
     ctrl->HideUI();
     EXPECT_FALSE(panel->activeSelf());
