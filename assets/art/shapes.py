@@ -188,6 +188,23 @@ def fan_blade(size=160):
     c.ellipse((s * .4, s * .4, s * .6, s * .6), (250, 250, 250, 255), (200, 200, 210, 255), s * .02)
     return c.done()
 
+def window(c, box, curtain):
+    """A window onto a sunny sky, with a cross frame and curtains tied back."""
+    x0, y0, x1, y1 = box
+    c.rrect(box, 12, (170, 220, 255, 255), (220, 180, 150, 255), 5)
+    cx, cy, r = x0 + (x1 - x0) * .35, y0 + (y1 - y0) * .42, (x1 - x0) * .09
+    for dx, rr in [(0, r), (r * 1.1, r * 1.25), (r * 2.2, r)]:
+        c.ellipse((cx + dx - rr, cy - rr * .7, cx + dx + rr, cy + rr * .7), (255, 255, 255, 235))
+    c.rect((x0 + 4, y0 + (y1 - y0) * .74, x1 - 4, y1 - 4), (150, 215, 130, 255))
+    mx, my = (x0 + x1) / 2, (y0 + y1) / 2
+    c.rect((mx - 3, y0 + 4, mx + 3, y1 - 4), (255, 250, 240, 255))
+    c.rect((x0 + 4, my - 3, x1 - 4, my + 3), (255, 250, 240, 255))
+    for side in (0, 1):
+        xa = x0 - 8 if side == 0 else x1 - (x1 - x0) * .22
+        xb = x0 + (x1 - x0) * .22 if side == 0 else x1 + 8
+        c.poly([(xa, y0 - 6), (xb, y0 - 6), ((xa + xb) / 2 + (6 if side == 0 else -6), my + 10), (xa if side == 0 else xb, y1 + 4)], rgba(curtain, 255))
+    c.rrect((x0 - 14, y0 - 12, x1 + 14, y0 + 2), 6, rgba(darker(curtain, 0.2)))
+
 def background(kind, w=960, h=540):
     c = Canvas(w, h, blend=True)
     tops = {"workshop": ((255, 236, 210), (255, 214, 180)), "live": ((120, 90, 200), (230, 120, 200)),
@@ -202,8 +219,8 @@ def background(kind, w=960, h=540):
         c.rect((0, h * .66, w, h), (230, 170, 120, 255))
         for x in range(0, w, 120):
             c.rect((x, h * .66, x + 4, h), (210, 150, 105, 255))
-        c.rrect((w * .06, h * .12, w * .26, h * .42), 12, (255, 255, 255, 200), (220, 180, 150, 255), 4)
-        c.rrect((w * .74, h * .12, w * .94, h * .42), 12, (255, 255, 255, 200), (220, 180, 150, 255), 4)
+        window(c, (w * .06, h * .12, w * .26, h * .42), (255, 150, 180))
+        window(c, (w * .74, h * .12, w * .94, h * .42), (255, 150, 180))
     elif kind == "live":
         for k in range(7):
             x = w * (k + .5) / 7
@@ -221,8 +238,8 @@ def background(kind, w=960, h=540):
             c.ellipse((w * k / 12, h * .08, w * (k + 1) / 12, h * .16), col)
         c.rect((0, h * .6, w, h), (180, 130, 90, 255))
         c.rect((0, h * .6, w, h * .64), (150, 100, 70, 255))
-        c.rrect((w * .08, h * .22, w * .3, h * .5), 10, (255, 255, 255, 160))
-        c.rrect((w * .7, h * .22, w * .92, h * .5), 10, (255, 255, 255, 160))
+        window(c, (w * .08, h * .2, w * .3, h * .5), (120, 200, 150))
+        window(c, (w * .7, h * .2, w * .92, h * .5), (120, 200, 150))
     else:
         c.ellipse((w * .78, h * .06, w * .92, h * .3), (255, 230, 110, 255))
         c.ellipse((-w * .2, h * .55, w * .6, h * 1.4), (130, 210, 120, 255))
