@@ -188,7 +188,13 @@ def jelly():
             "slots": [{"name": "body", "bone": "wobble", "attachment": "body"}],
             "skins": skins,
             "animations": [anim("wobble", 0.8,
-                                scale("wobble", (0, (1, 1)), (0.2, (1.08, 0.92)), (0.4, (0.95, 1.06)), (0.6, (1.02, 0.98)), (0.8, (1, 1))))]}
+                                scale("wobble", (0, (1, 1)), (0.2, (1.08, 0.92)), (0.4, (0.95, 1.06)), (0.6, (1.02, 0.98)), (0.8, (1, 1)))),
+                           # rising from the mould's floor while it is poured, then settling
+                           anim("fill", 2.0,
+                                scale("wobble", (0, (1, 0.05)), (1.7, (1, 1.04)), (1.85, (1.03, 0.97)), (2.0, (1, 1)))),
+                           # a little shiver, one per tap on the mould
+                           anim("shake", 0.3,
+                                rot("wobble", (0, 0), (0.07, 6), (0.15, -6), (0.22, 3), (0.3, 0)))]}
 
 POUR_TILT = -110
 
