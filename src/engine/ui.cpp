@@ -68,8 +68,10 @@ void Button::onPointerClick(PointerEvent&) {
 
 void Slider::setValue(float v) {
     v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
-    if (v == value_) return;
+    bool changed = v != value_;
     value_ = v;
+    updateFill();  // also when unchanged: the fill may have been set since
+    if (!changed) return;
     auto listeners = onValueChanged;
     for (auto& l : listeners) Engine::guarded("slider value changed", this, [&] { l(v); });
 }
@@ -77,6 +79,15 @@ void Slider::setValue(float v) {
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0;
     return (value_ - minValue) / (maxValue - minValue);
+}
+
+void Slider::onEnabled() { updateFill(); }
+
+void Slider::updateFill() {
+    Object* fill = fillRect.get();
+    if (!fill) return;
+    RectTransform& r = fill->rect();
+    r.setAnchors({0, r.anchorMin().y}, {normalizedValue(), r.anchorMax().y});
 }
 
 float HorizontalLayoutGroup::preferredWidth() const {

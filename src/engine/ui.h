@@ -93,8 +93,12 @@ public:
     void setValue(float v);  // clamped; tells the listeners when it changes
     float normalizedValue() const;
     std::vector<std::function<void(float)>> onValueChanged;
+    // The bar that shows the value: its anchors span from the left edge to the value's fraction.
+    Ref<Object> fillRect;
+    void onEnabled() override;
 
 private:
+    void updateFill();
     float value_ = 0;
 };
 

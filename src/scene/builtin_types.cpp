@@ -32,7 +32,8 @@ void declareText(TypeBuilder<C>& t) {
             .field("maxValue", &Slider::maxValue)
             .property("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.setValue(v); })
             .property("normalizedValue", [](const Slider& s) { return s.normalizedValue(); })
-            .readonly("onValueChanged", &Slider::onValueChanged);
+            .readonly("onValueChanged", &Slider::onValueChanged)
+            .field("fillRect", &Slider::fillRect);
     });
     registerComponentWith<AlphaGroup>([](TypeBuilder<AlphaGroup>& t) {
         t.field("alpha", &AlphaGroup::alpha)
