@@ -154,10 +154,14 @@ void Renderer::setFont(std::shared_ptr<const TrueTypeFont> font) {
 }
 
 void Renderer::uploadAll() {
-    for (size_t i = 0; i < pageTextures_.size(); ++i) pageTexture(static_cast<int>(i));
+    if (atlas_)
+        for (size_t i = 0; i < atlas_->pages().size(); ++i) pageTexture(static_cast<int>(i));
 }
 
 TextureId Renderer::pageTexture(int page) {
+    // Pages may be added to the atlas after it was set (loaded and uploaded one at a time).
+    if (static_cast<size_t>(page) >= pageTextures_.size() && static_cast<size_t>(page) < atlas_->pages().size())
+        pageTextures_.resize(atlas_->pages().size(), 0);
     auto& slot = pageTextures_.at(static_cast<size_t>(page));
     if (!slot) {
         const auto& p = atlas_->pages()[static_cast<size_t>(page)];

@@ -53,6 +53,8 @@ public:
     void setAtlas(std::shared_ptr<const SpriteAtlas> atlas);
     // Puts every atlas page on the GPU now (before SpriteAtlas::releasePixels).
     void uploadAll();
+    // One page, such as one just added to the atlas set here.
+    void uploadPage(int page) { pageTexture(page); }
     void setFont(std::shared_ptr<const TrueTypeFont> font);
     Color clearColor{0, 0, 0, 1};
 

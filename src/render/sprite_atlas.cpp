@@ -9,7 +9,8 @@ namespace jl {
 
 namespace fs = std::filesystem;
 
-bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* errors) {
+bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* errors,
+                          const std::function<void(int page)>& onPage) {
     std::error_code ec;
     std::vector<std::string> files;
     for (auto& e : fs::directory_iterator(dir, ec))
@@ -27,6 +28,8 @@ bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* erro
         if (!loadPage(f, &err)) {
             ok = false;
             if (errors) errors->push_back(err);
+        } else if (onPage) {
+            onPage(static_cast<int>(pages_.size()) - 1);
         }
     }
     return ok;

@@ -6,6 +6,7 @@
 // corners keep their size when the image is stretched.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ public:
     };
 
     // Adds every page (*.json beside its image) in `dir`. False with *errors when a page does not
-    // load; the pages that load are kept.
-    bool loadDir(const std::string& dir, std::vector<std::string>* errors = nullptr);
+    // load; the pages that load are kept. `onPage` runs as each page has loaded, with its index, so
+    // that a caller can upload it and free its pixels before the next one is decoded.
+    bool loadDir(const std::string& dir, std::vector<std::string>* errors = nullptr,
+                 const std::function<void(int page)>& onPage = {});
     bool loadPage(const std::string& jsonPath, std::string* error = nullptr);
 
     // In-memory pages and regions (tests, benchmarks).
@@ -49,6 +52,7 @@ public:
     void releasePixels() {
         for (auto& p : pages_) std::vector<uint8_t>().swap(p.image.pixels);
     }
+    void releasePixels(int page) { std::vector<uint8_t>().swap(pages_.at(static_cast<size_t>(page)).image.pixels); }
     const std::map<std::string, SpriteRegion>& sprites() const { return sprites_; }
 
 private:

@@ -62,8 +62,12 @@ TEST(WindowOptions, ParsesAndRejects) {
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.frames, 10);
     EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(parseWindowOptions({"--bench", "300", "--bench-clear", "200"}, &o, &err)) << err;
+    EXPECT_EQ(o.bench, 300);
+    EXPECT_EQ(o.benchClear, 200);
     for (auto bad : std::vector<std::vector<std::string>>{{"--size", "640"}, {"--size", "10x10"}, {"--frames", "-1"},
-                                                          {"--seed"}, {"--bogus"}}) {
+                                                          {"--seed"}, {"--bogus"}, {"--bench", "0"},
+                                                          {"--bench-clear"}, {"--bench-clear", "x"}}) {
         WindowOptions w;
         EXPECT_FALSE(parseWindowOptions(bad, &w, &err)) << bad[0];
         EXPECT_FALSE(err.empty());

@@ -116,6 +116,7 @@ TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
 }
 
 void GlesBackend::updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) {
+    GlTimer timer{glSeconds_};
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
@@ -133,6 +134,7 @@ void GlesBackend::clearOnly(int dw, int dh, Color c) {
 }
 
 void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color clear) {
+    GlTimer timer{glSeconds_};
     drawableW_ = dw;
     drawableH_ = dh;
     glViewport(0, 0, dw, dh);
@@ -163,6 +165,7 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
 }
 
 void GlesBackend::setScissor(const PixelRect* r) {
+    GlTimer timer{glSeconds_};
     if (!r) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -173,6 +176,7 @@ void GlesBackend::setScissor(const PixelRect* r) {
 
 void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
     if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t ? t : static_cast<TextureId>(white_)));
     for (int done = 0; done < n; done += kMaxQuads) {
         int count = std::min(kMaxQuads, n - done);

@@ -3,6 +3,7 @@
 // Needs a current GL context for its whole life.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "render/image.h"
@@ -32,9 +33,18 @@ public:
     ImageRgba readPixels() const;
     // A frame that only clears (the benchmarks' reference loop).
     void clearOnly(int dw, int dh, Color clear);
+    // Time spent inside the GL calls of the renderer's backend calls since construction, so that a
+    // benchmark can tell the game's own CPU time from the driver's.
+    double glSeconds() const { return glSeconds_; }
 
 private:
+    struct GlTimer {
+        double& sum;
+        std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+        ~GlTimer() { sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+    };
     void stencilQuad(const RenderVertex quad[4]);
+    double glSeconds_ = 0;
     unsigned program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     int uXform_ = -1, uTex_ = -1;
     int stencilDepth_ = 0;

@@ -1,9 +1,11 @@
 #include "platform/desktop/window_app.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +90,10 @@ bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, 
             long long n = 0;
             if (!value(&v) || !parseCount(v, &n) || n < 1 || n > 100000) return bad("--bench wants a frame count");
             o->bench = static_cast<int>(n);
+        } else if (a == "--bench-clear") {
+            long long n = 0;
+            if (!value(&v) || !parseCount(v, &n) || n < 1 || n > 100000) return bad("--bench-clear wants a frame count");
+            o->benchClear = static_cast<int>(n);
         } else if (a == "--frames") {
             if (!value(&v) || !parseCount(v, &o->frames)) return bad("--frames wants a count");
         } else if (a == "--size") {
@@ -174,9 +180,7 @@ WindowApp::~WindowApp() {
     SDL_Quit();
 }
 
-bool WindowApp::open(const WindowOptions& o, std::string* error) {
-    opt_ = o;
-    started_ = std::chrono::steady_clock::now();
+bool WindowApp::openWindow(std::string* error) {
     // Under X servers without a GLX config for GL ES (Xvfb), EGL still has one.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -190,7 +194,7 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("果冻直播 Jelly Live", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+    window_ = SDL_CreateWindow("果冻直播 Jelly Live", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width, opt_.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -207,17 +211,28 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
         *error = "the shaders do not build on this GL";
         return false;
     }
+    return true;
+}
+
+bool WindowApp::open(const WindowOptions& o, std::string* error) {
+    opt_ = o;
+    started_ = std::chrono::steady_clock::now();
+    if (!openWindow(error)) return false;
     renderer_ = std::make_unique<Renderer>(*backend_);
     renderer_->clearColor = Color{0.12f, 0.1f, 0.16f, 1};
 
     std::string root = findAssetRoot();
     auto atlas = std::make_shared<SpriteAtlas>();
     std::vector<std::string> errors;
-    if (fs::is_directory(root + "/assets/atlas")) atlas->loadDir(root + "/assets/atlas", &errors);
-    for (auto& e : errors) Log::error(e);
     renderer_->setAtlas(atlas);
-    renderer_->uploadAll();
-    atlas->releasePixels();  // the GL has its own copy
+    // Each page goes to the GL and drops its pixels before the next is decoded: the GL keeps its own
+    // copy, and holding every page twice at once set the peak memory.
+    if (fs::is_directory(root + "/assets/atlas"))
+        atlas->loadDir(root + "/assets/atlas", &errors, [&](int page) {
+            renderer_->uploadPage(page);
+            atlas->releasePixels(page);
+        });
+    for (auto& e : errors) Log::error(e);
     renderer_->front.muteButton = true;
 
     engine_ = std::make_unique<Engine>();
@@ -469,58 +484,111 @@ int WindowApp::runScript() {
     return driver.run(in);
 }
 
+namespace {
+
+double peakRssMB() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return std::round(static_cast<double>(ru.ru_maxrss) / 1024 * 10) / 10;
+}
+double round3(double v) { return std::round(v * 1000) / 1000; }
+
+}  // namespace
+
+void WindowApp::clearFrame() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (engine_) {
+        pumpEvents();
+    } else {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {}  // nothing of the game to send them to
+    }
+    backend_->clearOnly(dw, dh, Color{0.12f, 0.1f, 0.16f, 1});
+    SDL_GL_SwapWindow(window_);
+}
+
 int WindowApp::runBench(int frames) {
     using clock = std::chrono::steady_clock;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     double cpu = 0;
     Renderer::Stats worst;
-    auto sceneLoop = [&](int n, bool measure) {
+    auto sceneBlock = [&](int n, bool measure) {
         auto t0 = clock::now();
         for (int i = 0; i < n; ++i) {
             pumpEvents();
             auto c0 = clock::now();
+            double gl0 = backend_->glSeconds();
             engine_->tick(engine_->fixedStep());
             draw();
             if (measure) {
-                cpu += std::chrono::duration<double>(clock::now() - c0).count();
+                cpu += std::chrono::duration<double>(clock::now() - c0).count() - (backend_->glSeconds() - gl0);
                 if (renderer_->stats().drawCalls > worst.drawCalls) worst = renderer_->stats();
             }
             present();
         }
-        return n / std::chrono::duration<double>(clock::now() - t0).count();
+        return std::chrono::duration<double>(clock::now() - t0).count();
     };
-    auto clearLoop = [&](int n) {
+    auto clearBlock = [&](int n) {
         auto t0 = clock::now();
-        for (int i = 0; i < n; ++i) {
-            pumpEvents();
-            backend_->clearOnly(dw, dh, renderer_->clearColor);
-            present();
-        }
-        return n / std::chrono::duration<double>(clock::now() - t0).count();
+        for (int i = 0; i < n; ++i) clearFrame();
+        return std::chrono::duration<double>(clock::now() - t0).count();
     };
-    sceneLoop(std::max(5, frames / 10), false);  // warm up: textures, glyphs, shader caches
-    clearLoop(std::max(5, frames / 10));
-    double clearFps = clearLoop(frames);
-    double fps = sceneLoop(frames, true);
-    double clearFps2 = clearLoop(frames);  // before and after, so drift in the machine shows
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    double clearMean = (clearFps + clearFps2) / 2;
+    sceneBlock(std::max(5, frames / 10), false);  // warm up: textures, glyphs, shader caches
+    clearBlock(std::max(5, frames / 10));
+    // Short alternating blocks: the other loads of a shared machine come and go within seconds, and
+    // the median of the blocks' ratios leaves out the blocks a burst of them hit.
+    constexpr int kBlock = 20;
+    std::vector<double> ratios;
+    double sceneTime = 0, clearTime = 0;
+    int done = 0;
+    while (done < frames) {
+        int n = std::min(kBlock, frames - done);
+        double c = clearBlock(n), sc = sceneBlock(n, true);
+        clearTime += c;
+        sceneTime += sc;
+        ratios.push_back(c / sc);
+        done += n;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                      : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
     std::cout << nlohmann::json{{"bench", engine_->activeScene() ? engine_->activeScene()->name : ""},
                                 {"width", dw}, {"height", dh}, {"frames", frames},
-                                {"fps", std::round(fps * 10) / 10}, {"clearFps", std::round(clearMean * 10) / 10},
-                                {"ratio", std::round(fps / clearMean * 1000) / 1000},
-                                {"cpuMsPerFrame", std::round(cpu / frames * 1e5) / 100},
+                                {"fps", std::round(frames / sceneTime * 10) / 10},
+                                {"clearFps", std::round(frames / clearTime * 10) / 10},
+                                {"ratio", round3(median)},
+                                {"cpuMsPerFrame", round3(cpu / frames * 1e3)},
                                 {"drawCalls", worst.drawCalls}, {"quads", worst.quads},
-                                {"firstFrameSeconds", std::round(firstFrameSeconds_ * 1000) / 1000},
-                                {"peakRssMB", std::round(static_cast<double>(ru.ru_maxrss) / 1024 * 10) / 10}}
+                                {"firstFrameSeconds", round3(firstFrameSeconds_)},
+                                {"peakRssMB", peakRssMB()}}
+                     .dump()
+              << std::endl;
+    return 0;
+}
+
+int WindowApp::runClearBench(const WindowOptions& o, std::string* error) {
+    opt_ = o;
+    if (!openWindow(error)) return 2;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    int n = o.benchClear;
+    for (int i = 0; i < std::max(5, n / 10); ++i) clearFrame();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) clearFrame();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << nlohmann::json{{"benchClear", true}, {"width", dw}, {"height", dh}, {"frames", n},
+                                {"clearFps", std::round(n / s * 10) / 10}, {"peakRssMB", peakRssMB()}}
                      .dump()
               << std::endl;
     return 0;
 }
 
 int runWindow(int argc, char** argv) {
+    // A fixed threshold keeps large buffers (decoded pages, the GL's staging copies) in their own
+    // mappings, so freeing them gives the memory back; glibc's adaptive one moved them to the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     WindowOptions o;
     std::string err;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -536,6 +604,11 @@ int runWindow(int argc, char** argv) {
         return 2;
     }
     WindowApp app;
+    if (o.benchClear > 0) {
+        int status = app.runClearBench(o, &err);
+        if (status) std::cerr << "jellylive: " << err << "\n";
+        return status;
+    }
     if (!app.open(o, &err)) {
         std::cerr << "jellylive: " << err << "\n";
         return 2;

@@ -3,7 +3,7 @@
 //
 //   jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--store PATH] [--seed N] [--now ISO]
 //             [--size WxH] [--frames N] [--host-config FILE] [--mute] [--echo-log]
-//             [--ip-endpoint URL] [--ca-file PATH]
+//             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N]
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
 // headless), with two more commands: `screenshot FILE.png` and `wait-real SECONDS`.
 #pragma once
@@ -32,6 +32,7 @@ struct WindowOptions {
     int width = 1280, height = 720;
     long long frames = -1;  // quit after this many frames (tests); -1: until closed
     int bench = 0;          // --bench N: N frames of the scene and N clear-only frames, unpaced; prints figures
+    int benchClear = 0;     // --bench-clear N: only the window and N clear-only frames (the GL driver's share)
     bool mute = false, echoLog = false;
 };
 // False with *error on a bad command line.
@@ -79,9 +80,13 @@ public:
     int run();
     // Plays the driver script; 0 when it all held (the driver's exit status).
     int runScript();
-    // Frames per second of the scene beside a clear-only loop at the same size, the game's CPU time
-    // per frame (tick and batching), draw calls, start to first frame and peak memory, as one JSON line.
+    // Frames per second of the scene beside a clear-only loop at the same size (alternating blocks;
+    // the ratio is the median of the blocks'), the game's CPU time per frame outside the GL calls
+    // (tick and batching), the most draw calls, start to first frame and peak memory, as one JSON line.
     int runBench(int frames);
+    // Opens only the window and its GL context and runs o.benchClear clear-only frames: the memory
+    // and frame rate of the driver without any of the game. The exit status.
+    int runClearBench(const WindowOptions& o, std::string* error);
 
     bool screenshot(const std::string& path, std::string* error);
     Engine& engine() { return *engine_; }
@@ -90,6 +95,8 @@ public:
     double secondsToFirstFrame() const { return firstFrameSeconds_; }
 
 private:
+    bool openWindow(std::string* error);  // SDL, the window, the GL context and the backend
+    void clearFrame();
     bool pumpEvents();  // false on quit
     void pointer(const std::vector<PointerFilter::Out>& out);
     Vec2 toWorld(Vec2 windowPos) const;

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "render/renderer.h"
+
+namespace jl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of two 8 x 8 pages, "a" red and "b" blue, one sprite each, beside a JSON that is no page.
+class SpriteAtlasPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("jl_atlas_pages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::create_directories(dir);
+        page("a", 255, 0);
+        page("b", 0, 255);
+        std::ofstream(dir / "assets.json") << R"({"sprites": ["a_sprite"]})";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void page(const std::string& name, uint8_t r, uint8_t b) {
+        ImageRgba img;
+        img.width = img.height = 8;
+        for (int i = 0; i < 64; ++i) img.pixels.insert(img.pixels.end(), {r, 0, b, 255});
+        ASSERT_TRUE(writePng((dir / (name + ".png")).string(), img));
+        std::ofstream(dir / (name + ".json")) << R"({"image": ")" << name << R"(.png", "sprites": {")" << name
+                                              << R"(_sprite": {"rect": [0, 0, 8, 8]}}})";
+    }
+    fs::path dir;
+};
+
+TEST_F(SpriteAtlasPages, EachPageUploadsAndDropsItsPixelsBeforeTheNextLoads) {
+    auto atlas = std::make_shared<SpriteAtlas>();
+    RecordingBackend backend;
+    Renderer renderer(backend);
+    renderer.setAtlas(atlas);  // empty yet: pages arrive one by one
+    std::vector<int> seen;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(atlas->loadDir(dir.string(), &errors, [&](int p) {
+        seen.push_back(p);
+        // Only this page holds pixels: the earlier ones were released in their turn.
+        for (int q = 0; q < p; ++q) EXPECT_TRUE(atlas->pages()[static_cast<size_t>(q)].image.pixels.empty());
+        EXPECT_EQ(atlas->pages()[static_cast<size_t>(p)].image.pixels.size(), 8u * 8 * 4);
+        renderer.uploadPage(p);
+        atlas->releasePixels(p);
+    })) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+    ASSERT_EQ(backend.textures.size(), 2u);
+    EXPECT_EQ(backend.textures[0].pixels[0], 255);  // page "a" is red
+    EXPECT_EQ(backend.textures[1].pixels[2], 255);  // page "b" is blue
+
+    // Sizes and regions outlive the pixels, and drawing uses the uploaded textures, uploading nothing more.
+    EXPECT_EQ(atlas->pages()[1].image.width, 8);
+    Engine engine;
+    Object* canvas = engine.createObject("Canvas");
+    canvas->rect().setSize({1920, 1080});
+    Object* o = engine.createObject("B", canvas);
+    o->rect().setSize({100, 100});
+    o->addComponent<Image>()->sprite = Sprite("b_sprite");
+    renderer.draw(engine, 1920, 1080);
+    EXPECT_EQ(backend.textures.size(), 2u);
+    ASSERT_FALSE(backend.draws.empty());
+    EXPECT_EQ(backend.draws[0].texture, 2);
+}
+
+TEST_F(SpriteAtlasPages, APageThatDoesNotLoadIsReportedAndSkipped) {
+    std::ofstream(dir / "c.json") << R"({"image": "c.png", "sprites": {"c_sprite": {"rect": [0, 0, 99, 8]}}})";
+    std::ofstream(dir / "c.png") << "not a png";
+    SpriteAtlas atlas;
+    std::vector<int> seen;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(atlas.loadDir(dir.string(), &errors, [&](int p) { seen.push_back(p); }));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(atlas.find("c_sprite"), nullptr);
+    EXPECT_NE(atlas.find("b_sprite"), nullptr);
+}
+
+}  // namespace
+}  // namespace jl
