@@ -281,7 +281,7 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
             *error = "unknown scene '" + o.scene + "'";
             return false;
         }
-        engine_->loadSceneNow(idx);
+        sceneLoaded_ = engine_->loadSceneNow(idx);
     }
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
@@ -510,6 +510,10 @@ void WindowApp::clearFrame() {
 
 int WindowApp::runBench(int frames) {
     using clock = std::chrono::steady_clock;
+    if (!sceneLoaded_) {
+        std::cerr << "jellylive: the scene did not load: there is nothing to time\n";
+        return 1;
+    }
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     double cpu = 0;

@@ -115,6 +115,7 @@ private:
     std::shared_ptr<StandInHost> host_;
     PointerFilter pointer_;
     bool quit_ = false;
+    bool sceneLoaded_ = false;
     bool tapQueued_ = false;
     long long framesDrawn_ = 0;
     double firstFrameSeconds_ = -1;
