@@ -16,6 +16,13 @@
     config.host.rewarded = Object.assign({}, config.host.rewarded, { afterSeconds: config.host.advertSeconds });
   }
   var testMode = params.has("test");
+  if (params.has("hostAnswers")) {
+    try {
+      config.host.answers = JSON.parse(params.get("hostAnswers"));
+    } catch (e) {
+      console.warn("hostAnswers is not JSON: " + e.message);
+    }
+  }
 
   var canvas = document.getElementById("canvas");
   var game = null; // the game's module, once it runs
@@ -362,6 +369,7 @@
     if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
     if (testMode) args.push("--test");
+    if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;
   }
 
@@ -447,6 +455,7 @@
       },
       get: function (ref) { return ask("get", ref); },
       pref: function (key) { return ask("pref", key).value; },
+      setPref: function (key, value) { return ask("setpref", key + "=" + value).ok; },
       log: function () { return ask("log"); },
       state: function () { return ask("state"); },
       heapBytes: function () { return game && game.HEAP8 ? game.HEAP8.length : 0; },

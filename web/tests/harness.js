@@ -98,7 +98,10 @@ async function centre(page, ref) {
 }
 async function click(page, ref) {
   const c = await centre(page, ref);
-  await page.mouse.click(c.x, c.y);
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await frames(page, 1);
+  await page.mouse.up();
   await frames(page, 2);
 }
 async function drag(page, from, to) {
@@ -126,3 +129,67 @@ async function screenshot(page, name) {
 }
 
 module.exports = { site, shots, serve, launch, openGame, frames, centre, click, drag, get, screenshot, findChromium };
+
+// One server and one browser for a test file; `skip` says why there are none.
+async function start(routes) {
+  const env = { skip: null };
+  if (!fs.existsSync(path.join(site, "jellylive.wasm"))) {
+    env.skip = `no web build in ${site} (scripts/test builds it)`;
+    return env;
+  }
+  try {
+    require.resolve("playwright-core");
+  } catch (e) {
+    env.skip = "playwright-core is not installed (npm install in web/tests)";
+    return env;
+  }
+  if (!findChromium()) {
+    env.skip = "no chromium on PATH (set JL_CHROMIUM)";
+    return env;
+  }
+  const s = await serve(site, routes);
+  env.server = s.server;
+  env.base = s.url;
+  env.browser = await launch();
+  return env;
+}
+
+async function stop(env) {
+  if (env.browser) await env.browser.close();
+  if (env.server) env.server.close();
+}
+
+// Polls a reference until it reads `want` (deep equality), in real time.
+async function until(page, ref, want, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    const r = await page.evaluate((t) => window.jellyTest.get(t), ref);
+    last = r.error ? { error: r.error } : r.value;
+    if (JSON.stringify(last) === JSON.stringify(want)) return last;
+    if (Date.now() > end) throw new Error(`${ref}: wanted ${JSON.stringify(want)}, still ${JSON.stringify(last)}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// Runs the game until `seconds` more of game time have passed.
+async function wait(page, seconds) {
+  const t0 = await page.evaluate(() => window.jellyTest.state().time);
+  await page.waitForFunction((t) => window.jellyTest.state().time >= t, t0 + seconds - 1e-6,
+                             { timeout: Math.max(20000, seconds * 4000) });
+}
+
+// Holds the pointer on `from`, moves it onto `to`, keeps it there `seconds` of game time, lets go.
+async function hold(page, from, to, seconds) {
+  const a = await centre(page, from), b = await centre(page, to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await frames(page, 1);
+  await page.mouse.move(b.x, b.y, { steps: 6 });
+  await frames(page, 1);
+  await wait(page, seconds);
+  await page.mouse.up();
+  await frames(page, 2);
+}
+
+Object.assign(module.exports, { start, stop, until, wait, hold });

@@ -5,7 +5,7 @@
 //
 // Arguments (Module.arguments, from the page's settings and its address):
 //   [--scene NAME] [--scenes DIR] [--seed N] [--ip-endpoint URL] [--ip-limits CONNECT_MS,TOTAL_MS]
-//   [--tab ID] [--test]
+//   [--tab ID] [--test [--time-scale X]]
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <malloc.h>
@@ -60,6 +60,7 @@ struct WebApp {
     long long frames = 0;
     bool tapQueued = false;
     bool test = false;
+    float timeScale = 1;  // test mode only: game seconds per real second
     int logSink = -1;
     std::vector<LogLine> log;  // test mode: lines since the hook last read them
 };
@@ -83,7 +84,7 @@ void frame() {
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
     // A hidden tab gets no frames; coming back is one long frame, not a jump in the game.
-    a.engine->tick(std::clamp(dt, 0.f, 0.1f));
+    a.engine->tick(std::clamp(dt, 0.f, 0.1f) * a.timeScale);
     if (a.tapQueued) {
         a.tapQueued = false;
         Object* pressed = a.engine->input().pressedObject();
@@ -104,6 +105,8 @@ std::string argValue(const std::vector<std::string>& args, const std::string& na
 bool open(const std::vector<std::string>& args, std::string* error) {
     WebApp& a = *app;
     a.test = std::find(args.begin(), args.end(), "--test") != args.end();
+    if (std::string ts = argValue(args, "--time-scale"); a.test && !ts.empty())
+        a.timeScale = std::clamp(static_cast<float>(std::atof(ts.c_str())), 0.1f, 10.f);
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 1;
@@ -287,6 +290,10 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
         nlohmann::json value = nullptr;
         if (v) value = std::holds_alternative<int>(*v) ? nlohmann::json(std::get<int>(*v)) : nlohmann::json(std::get<std::string>(*v));
         reply = jl::hookReply({{"value", value}});
+    } else if (w == "setpref") {  // "KEY=123": an integer through the store, as the game writes one
+        auto eq = r.find('=');
+        bool ok = eq != std::string::npos && app->engine->store().setInt(r.substr(0, eq), std::atoi(r.c_str() + eq + 1));
+        reply = jl::hookReply({{"ok", ok}});
     } else if (w == "log") {
         nlohmann::json lines = nlohmann::json::array();
         for (auto& l : app->log) lines.push_back({{"log", jl::logLevelName(l.level)}, {"text", l.text}});

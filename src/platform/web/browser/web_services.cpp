@@ -11,7 +11,7 @@ namespace jl {
 
 namespace {
 
-// Texts that JS hands back are malloc'd copies (null for none); taken over here.
+// Texts that JS hands back are malloc'd copies (allocateUTF8; null for none), taken over here.
 std::optional<std::string> takeText(char* p) {
     if (!p) return std::nullopt;
     std::string s(p);
@@ -25,7 +25,7 @@ EM_JS(char*, jl_ls_keys, (), {
     try {
         var keys = [];
         for (var i = 0; i < localStorage.length; i++) keys.push(localStorage.key(i));
-        return stringToNewUTF8(JSON.stringify(keys));
+        return allocateUTF8(JSON.stringify(keys));
     } catch (e) {
         return 0;
     }
@@ -34,7 +34,7 @@ EM_JS(char*, jl_ls_keys, (), {
 EM_JS(char*, jl_ls_get, (const char* key), {
     try {
         var v = localStorage.getItem(UTF8ToString(key));
-        return v === null ? 0 : stringToNewUTF8(v);
+        return v === null ? 0 : allocateUTF8(v);
     } catch (e) {
         return 0;
     }

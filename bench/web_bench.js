@@ -1,0 +1,64 @@
+// The browser figures of scripts/bench: start-up to the first drawn frame (navigation to the frame,
+// median of several loads on localhost), the wasm heap at its peak in each scene and the download
+// size of everything the first frame needs, raw and gzip. Prints one JSON object.
+// Usage: node bench/web_bench.js SITE_DIR   (playwright-core from web/tests/node_modules)
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const h = require("../web/tests/harness.js");
+
+const site = path.resolve(process.argv[2] || h.site);
+const loads = Number(process.env.JL_WEB_BENCH_LOADS || 7);
+
+function firstFrameFiles() {
+  const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).map((n) => "atlas/" + n);
+  return ["index.html", "config.js", "pointer.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
+          "jellylive.data", "atlas/pages.json", ...atlas];
+}
+
+function sizes() {
+  const out = { raw: 0, gzip: 0, files: {} };
+  for (const f of firstFrameFiles()) {
+    const body = fs.readFileSync(path.join(site, f));
+    const gz = zlib.gzipSync(body, { level: 9 }).length;
+    out.raw += body.length;
+    out.gzip += gz;
+    out.files[f] = { raw: body.length, gzip: gz };
+  }
+  return out;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+(async () => {
+  const env = await h.start();
+  if (env.skip) {
+    console.log(JSON.stringify({ skipped: env.skip }));
+    return;
+  }
+  const { base, browser } = env;
+  const result = { size: sizes(), firstFrameMs: [], heap: {} };
+  for (let i = 0; i < loads; i++) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const page = await h.openGame(context, base, "?test&seed=1");
+    // From the start of the navigation, as the browser counts it.
+    result.firstFrameMs.push(await page.evaluate(() => window.jellyFirstFrameMs));
+    await context.close();
+  }
+  result.firstFrameMedianMs = median(result.firstFrameMs);
+  const scenes = [["Splash", ""], ["Home", ""], ["1", ""], ["TeaShop", ""], ["Busy", "&scenes=/fixtures/scenes/render"]];
+  for (const [scene, extra] of scenes) {
+    const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
+    const page = await h.openGame(context, base, `?test&seed=1&timeScale=3&scene=${scene}${extra}`);
+    await h.wait(page, 6);
+    const s = await page.evaluate(() => ({ ...window.jellyTest.state(), memory: window.jellyTest.heapBytes() }));
+    result.heap[scene] = { memoryBytes: s.memory, heapTopBytes: s.heapTop, inUseBytes: s.heapInUse, drawCalls: s.drawCalls };
+    await context.close();
+  }
+  await h.stop(env);
+  console.log(JSON.stringify(result));
+})().catch((e) => {
+  console.log(JSON.stringify({ skipped: String(e && e.message) }));
+  process.exitCode = 1;
+});

@@ -1,0 +1,64 @@
+// The page: it loads, shows the first frame of the game's first scene, and says clearly when the
+// browser lacks WebGL or WebAssembly.
+"use strict";
+const { test, before, after } = require("node:test");
+const assert = require("node:assert");
+const h = require("./harness.js");
+
+let env;
+before(async () => { env = await h.start(); });
+after(async () => { await h.stop(env); });
+
+test("the game's first scene loads and shows its first frame", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await h.openGame(context, env.base, "?test&seed=1");
+  assert.ok(await page.evaluate(() => window.jellyFirstFrameMs > 0), "no first frame");
+  const state = await page.evaluate(() => window.jellyTest.state());
+  assert.strictEqual(state.scene, "Splash");
+  assert.ok(state.drawCalls > 0, "the first frame drew nothing");
+  assert.strictEqual(await page.isVisible("#loading"), false);
+  assert.strictEqual(await page.isVisible("#problem"), false);
+  assert.deepStrictEqual(page.problems, []);
+  await h.screenshot(page, "splash");
+  await context.close();
+});
+
+test("the canvas fills the page at the device's pixel ratio, the game letterboxed inside", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const cases = [
+    { viewport: { width: 800, height: 600 }, deviceScaleFactor: 2 },   // taller than 16:9: bars above and below
+    { viewport: { width: 1200, height: 400 }, deviceScaleFactor: 1 },  // wider: bars at the sides
+  ];
+  for (const c of cases) {
+    const context = await env.browser.newContext(c);
+    const page = await h.openGame(context, env.base, "?test&scenes=/fixtures/scenes/render&scene=Demo");
+    const size = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    assert.deepStrictEqual(size, [c.viewport.width * c.deviceScaleFactor, c.viewport.height * c.deviceScaleFactor]);
+    const r = await page.evaluate(() => window.jellyTest.rect("/Canvas"));
+    const scale = Math.min(c.viewport.width / 1920, c.viewport.height / 1080);
+    assert.ok(Math.abs(r.width - 1920 * scale) < 2 && Math.abs(r.height - 1080 * scale) < 2, JSON.stringify(r));
+    assert.ok(Math.abs(r.x - (c.viewport.width - r.width) / 2) < 2 && Math.abs(r.y - (c.viewport.height - r.height) / 2) < 2,
+              JSON.stringify(r));
+    await h.screenshot(page, `demo-${c.viewport.width}x${c.viewport.height}`);
+    await context.close();
+  }
+});
+
+test("a browser without WebGL or WebAssembly gets a clear message instead of the game", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const cases = [
+    { name: "WebGL", init: () => { HTMLCanvasElement.prototype.getContext = () => null; } },
+    { name: "WebAssembly", init: () => { delete window.WebAssembly; } },
+  ];
+  for (const c of cases) {
+    const context = await env.browser.newContext();
+    await context.addInitScript(c.init);
+    const page = await h.openGame(context, env.base, "");
+    const text = await page.textContent("#problem");
+    assert.ok(await page.isVisible("#problem"), c.name);
+    assert.ok(text.includes(c.name), `${c.name}: ${text}`);
+    assert.strictEqual(await page.evaluate(() => window.jellyFirstFrameMs), undefined);
+    await context.close();
+  }
+});
