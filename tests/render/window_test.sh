@@ -1,8 +1,42 @@
 #!/bin/sh
 # Opens the game's window under Xvfb on the render demo scene, plays window_demo.jlw and fails when a
-# screenshot is missing, blank or a single colour. Exits 77 (skipped) where xvfb-run is not installed.
+# screenshot is missing, blank or a single colour; then runs window_game_test.sh, the same check on
+# the game's own scenes. Exits 77 (skipped) where xvfb-run is not installed. With
+# JL_KEEP_SCREENSHOTS=DIR the PNGs are copied there.
 # Usage: window_test.sh JELLYLIVE, from the repo root.
+# Sourced with JL_WINDOW_LIB=1 it only defines run_window and check_shots for the other window tests.
 set -u
+
+# run_window OUTDIR JELLYLIVE ARGS...: runs the window under Xvfb in OUTDIR, its output in OUTDIR/log.
+run_window() {
+    dir=$1
+    shift
+    # Under the sanitizer build, LeakSanitizer reports what the system's GL driver, X and D-Bus
+    # libraries keep until exit; those are not ours, and our own leaks are checked by the headless suites.
+    (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$@" >"$dir/log" 2>&1)
+}
+
+# check_shots OUTDIR SHOT...: each shot exists and has enough colours to have been drawn.
+check_shots() {
+    dir=$1
+    shift
+    for shot in "$@"; do
+        [ -s "$dir/$shot" ] || { echo "window_test: no screenshot $shot"; return 1; }
+        colours=$(grep "\"screenshot\":\"$shot\"" "$dir/log" | sed 's/.*"colours":\([0-9]*\).*/\1/')
+        # A blank or one-colour frame has 1; a drawn screen has hundreds.
+        if [ -z "$colours" ] || [ "$colours" -lt 64 ]; then
+            echo "window_test: $shot has ${colours:-no} colours: blank or single-colour frame"
+            return 1
+        fi
+    done
+    if [ -n "${JL_KEEP_SCREENSHOTS:-}" ]; then
+        mkdir -p "$JL_KEEP_SCREENSHOTS" && cp "$dir"/*.png "$JL_KEEP_SCREENSHOTS"/
+    fi
+}
+
+[ -n "${JL_WINDOW_LIB:-}" ] && return 0
+
 bin=$1
 root=$(pwd)
 if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -11,25 +45,11 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cd "$out" || exit 1
-# Under the sanitizer build, LeakSanitizer reports what the system's GL driver, X and D-Bus libraries
-# keep until exit; those are not ours, and our own leaks are checked by the headless suites.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --size 960x540 --mute --scenes "$root/tests/fixtures/scenes/render" \
-    --scene Demo --script "$root/tests/render/window_demo.jlw" >"$out/log" 2>&1
+run_window "$out" "$bin" --size 960x540 --mute --scenes "$root/tests/fixtures/scenes/render" \
+    --scene Demo --script "$root/tests/render/window_demo.jlw"
 status=$?
 cat "$out/log"
 [ "$status" -eq 0 ] || { echo "window_test: jellylive exited $status"; exit 1; }
-for shot in demo.png demo_after_click.png; do
-    [ -s "$shot" ] || { echo "window_test: no screenshot $shot"; exit 1; }
-    colours=$(grep "\"screenshot\":\"$shot\"" "$out/log" | sed 's/.*"colours":\([0-9]*\).*/\1/')
-    # A blank or one-colour frame has 1; the demo scene has hundreds.
-    if [ -z "$colours" ] || [ "$colours" -lt 64 ]; then
-        echo "window_test: $shot has ${colours:-no} colours: blank or single-colour frame"
-        exit 1
-    fi
-done
-if [ -n "${JL_KEEP_SCREENSHOTS:-}" ]; then
-    mkdir -p "$JL_KEEP_SCREENSHOTS" && cp ./*.png "$JL_KEEP_SCREENSHOTS"/
-fi
+check_shots "$out" demo.png demo_after_click.png || exit 1
 echo "window_test: screenshots look drawn"
+sh "$root/tests/render/window_game_test.sh" "$bin"

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Plays the game's own scenes in the window under Xvfb (window_game.jlw: splash, hub, skin shop, a
+# whole play-through of scene "1", the tea shop) and fails when the run fails or a screenshot the
+# script takes is missing, blank or a single colour. Exits 77 (skipped) where xvfb-run is not
+# installed. With JL_KEEP_SCREENSHOTS=DIR the PNGs are copied there.
+# Usage: window_game_test.sh JELLYLIVE, from the repo root.
+set -u
+bin=$1
+root=$(pwd)
+script="$root/tests/render/window_game.jlw"
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "window_game_test: xvfb-run is not installed (scripts/test installs it): skipped"
+    exit 77
+fi
+JL_WINDOW_LIB=1 . "$root/tests/render/window_test.sh"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# A fixed seed and date: the sign-in panel, the viewer's request and the orders are the same each run.
+run_window "$out" "$bin" --size 1280x720 --mute --scenes "$root/assets/scenes" --seed 1 \
+    --now 2024-02-04T10:00:00+08:00 --script "$script"
+status=$?
+# The log lines of the game are many; the driver's own lines are JSON.
+grep '^{' "$out/log"
+[ "$status" -eq 0 ] || { tail -n 40 "$out/log"; echo "window_game_test: jellylive exited $status"; exit 1; }
+shots=$(sed -n 's/^screenshot  *\([^ ]*\).*/\1/p' "$script")
+# shellcheck disable=SC2086
+check_shots "$out" $shots || exit 1
+echo "window_game_test: $(echo $shots | wc -w) screenshots look drawn"
