@@ -46,6 +46,11 @@ public:
     virtual void popStencil(const RenderVertex quad[4]) = 0;
     // Quads of 4 vertices each (bottom-left, top-left, top-right, bottom-right), in one draw call.
     virtual void drawQuads(TextureId t, const RenderVertex* vertices, int quadCount) = 0;
+    // Quads whose every pixel is opaque: a backend may draw them without blending, which spares
+    // software GL reading back what lies under a background. Blending them gives the same picture.
+    virtual void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) {
+        drawQuads(t, vertices, quadCount);
+    }
     virtual void endFrame() = 0;
 };
 
@@ -58,6 +63,7 @@ public:
         bool scissored;
         PixelRect scissor;
         int stencilDepth;
+        bool opaque = false;
         int quadCount() const { return static_cast<int>(vertices.size() / 4); }
     };
     struct Texture {
@@ -98,6 +104,10 @@ public:
     void popStencil(const RenderVertex*) override { --stencilDepth; }
     void drawQuads(TextureId t, const RenderVertex* v, int n) override {
         draws.push_back({t, std::vector<RenderVertex>(v, v + static_cast<size_t>(n) * 4), scissored, scissor, stencilDepth});
+    }
+    void drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) override {
+        drawQuads(t, v, n);
+        draws.back().opaque = true;
     }
     void endFrame() override { ++frames; }
 

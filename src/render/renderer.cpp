@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kMaxBatchQuads = 16384;  // 16-bit indices
 constexpr int kBatchLookBack = 8;
+// Opaque quads smaller than this share of the canvas stay blended: they would save little fill and
+// could split a batch of sprites.
+constexpr float kOpaqueMinShare = 0.125f;
 
 Rect bounds(const Vec2 c[4]) {
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
@@ -264,11 +267,12 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
     c.a *= alpha;
     if (c.a <= 0.002f) return;
     uint32_t rgba = packColor(c);
+    bool opaqueColour = (rgba >> 24) == 255;
     Affine2 m = o.rect().worldMatrix();
     Rect local = o.rect().rect();
     if (!img.sprite) {
         TexRef w = whiteTexture();
-        addLocalQuad(m, w.id, local, w.u0, w.v0, w.u1, w.v1, rgba);
+        addLocalQuad(m, w.id, local, w.u0, w.v0, w.u1, w.v1, rgba, opaqueColour);
         return;
     }
     TexRef t = spriteTexture(img.sprite.name);
@@ -282,13 +286,22 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
         local.x = c0.x - local.width / 2;
         local.y = c0.y - local.height / 2;
     }
+    if (opaqueColour && r && r->opaque && r->w > 1 && r->h > 1) {
+        // Half a texel in, filtering never mixes in the transparent padding around the region, so
+        // the quad is opaque to its edges and may be drawn without blending.
+        const auto& img = atlas_->pages()[static_cast<size_t>(r->page)].image;
+        float hu = 0.5f / static_cast<float>(img.width), hv = 0.5f / static_cast<float>(img.height);
+        addLocalQuad(m, t.id, local, t.u0 + hu, t.v0 + hv, t.u1 - hu, t.v1 - hv, rgba, true);
+        return;
+    }
     addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba);
 }
 
-void Renderer::addLocalQuad(const Affine2& m, TextureId tex, Rect l, float u0, float v0, float u1, float v1, uint32_t rgba) {
+void Renderer::addLocalQuad(const Affine2& m, TextureId tex, Rect l, float u0, float v0, float u1, float v1, uint32_t rgba,
+                            bool opaque) {
     Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
                  m.apply({l.x + l.width, l.y})};
-    addQuad(tex, c, u0, v0, u1, v1, rgba);
+    addQuad(tex, c, u0, v0, u1, v1, rgba, opaque);
 }
 
 void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const TexRef& t, uint32_t rgba) {
@@ -391,14 +404,15 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
     }
 }
 
-void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float u1, float v1, uint32_t rgba) {
+void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float u1, float v1, uint32_t rgba, bool opaque) {
     Rect qb = bounds(c);
     ++stats_.quads;
+    opaque = opaque && qb.width * qb.height >= kOpaqueMinShare * box_.canvas.width * box_.canvas.height;
     int target = -1;
     int lowest = std::max(0, static_cast<int>(batches_.size()) - kBatchLookBack);
     for (int i = static_cast<int>(batches_.size()) - 1; i >= lowest; --i) {
         Batch& b = batches_[static_cast<size_t>(i)];
-        if (b.texture == tex) {
+        if (b.texture == tex && b.opaque == opaque) {
             if (static_cast<int>(b.quadBounds.size()) < kMaxBatchQuads) target = i;
             break;
         }
@@ -416,6 +430,7 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
         }
         auto& b = batches_.back();
         b.texture = tex;
+        b.opaque = opaque;
         b.vertices.clear();
         b.quadBounds.clear();
         b.bounds = qb;
@@ -441,7 +456,8 @@ void Renderer::flush() {
         }
     }
     for (auto& b : batches_) {
-        backend_.drawQuads(b.texture, b.vertices.data(), static_cast<int>(b.vertices.size() / 4));
+        if (b.opaque) backend_.drawOpaqueQuads(b.texture, b.vertices.data(), static_cast<int>(b.vertices.size() / 4));
+        else backend_.drawQuads(b.texture, b.vertices.data(), static_cast<int>(b.vertices.size() / 4));
         ++stats_.drawCalls;
         ++stats_.batches;
         spare_.push_back(std::move(b));

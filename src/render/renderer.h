@@ -86,6 +86,7 @@ public:
 private:
     struct Batch {
         TextureId texture;
+        bool opaque = false;
         std::vector<RenderVertex> vertices;
         Rect bounds;  // union of its quads
         std::vector<Rect> quadBounds;
@@ -107,8 +108,10 @@ private:
                     int alignment);
     void drawFront();
     void drawSkeleton(const Object& o, const SkeletonView& v, float alpha);
-    void addQuad(TextureId tex, const Vec2 corners[4], float u0, float v0, float u1, float v1, uint32_t rgba);
-    void addLocalQuad(const Affine2& m, TextureId tex, Rect local, float u0, float v0, float u1, float v1, uint32_t rgba);
+    void addQuad(TextureId tex, const Vec2 corners[4], float u0, float v0, float u1, float v1, uint32_t rgba,
+                 bool opaque = false);
+    void addLocalQuad(const Affine2& m, TextureId tex, Rect local, float u0, float v0, float u1, float v1, uint32_t rgba,
+                      bool opaque = false);
     void addSliced(const Affine2& m, Rect local, const SpriteRegion& r, const TexRef& t, uint32_t rgba);
     bool pushMask(const Object& o);
     void popMask();

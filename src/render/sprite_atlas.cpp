@@ -79,7 +79,22 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
         }
     }
     pages_.push_back(std::move(p));
-    for (auto& [n, r] : regions) sprites_[n] = r;
+    for (auto& [n, r] : regions) {
+        r.opaque = isOpaque(page, r.x, r.y, r.w, r.h);
+        sprites_[n] = r;
+    }
+    return true;
+}
+
+bool SpriteAtlas::isOpaque(int page, int x, int y, int w, int h) const {
+    if (page < 0 || static_cast<size_t>(page) >= pages_.size()) return false;
+    const ImageRgba& img = pages_[static_cast<size_t>(page)].image;
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > img.width || y + h > img.height || img.pixels.empty()) return false;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t* px = &img.pixels[(static_cast<size_t>(row) * img.width + x) * 4 + 3];
+        for (int i = 0; i < w; ++i, px += 4)
+            if (*px != 255) return false;
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@ struct SpriteRegion {
     int page = 0;
     int x = 0, y = 0, w = 0, h = 0;
     int border[4] = {0, 0, 0, 0};  // left, bottom, right, top, in pixels
+    bool opaque = false;           // every pixel has full alpha (found when the page loads)
     bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
 };
 
@@ -42,6 +43,8 @@ public:
     int addPage(std::string name, ImageRgba image);
     void setWhite(int page, int x, int y, int w, int h);
     void addSprite(const std::string& name, const SpriteRegion& r) { sprites_[name] = r; }
+    // Whether every pixel of the rectangle on a page has full alpha (false outside the page).
+    bool isOpaque(int page, int x, int y, int w, int h) const;
 
     const SpriteRegion* find(const std::string& name) const {
         auto it = sprites_.find(name);

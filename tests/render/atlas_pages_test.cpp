@@ -70,6 +70,45 @@ TEST_F(SpriteAtlasPages, EachPageUploadsAndDropsItsPixelsBeforeTheNextLoads) {
     EXPECT_EQ(backend.draws[0].texture, 2);
 }
 
+TEST(SpriteAtlasOpacity, FindsRectanglesWhoseEveryPixelIsOpaque) {
+    SpriteAtlas atlas;
+    ImageRgba img;
+    img.width = img.height = 4;
+    img.pixels.assign(4 * 4 * 4, 255);
+    img.pixels[(2 * 4 + 3) * 4 + 3] = 254;  // one pixel at (3, 2) not quite opaque
+    int page = atlas.addPage("p", img);
+    struct Case {
+        const char* name;
+        int page, x, y, w, h;
+        bool opaque;
+    } cases[] = {
+        {"opaque corner", page, 0, 0, 3, 4, true},
+        {"holds the translucent pixel", page, 2, 1, 2, 2, false},
+        {"the whole page", page, 0, 0, 4, 4, false},
+        {"reaches outside the page", page, 0, 0, 5, 1, false},
+        {"empty", page, 0, 0, 0, 0, false},
+        {"no such page", 3, 0, 0, 1, 1, false},
+    };
+    for (auto& c : cases) EXPECT_EQ(atlas.isOpaque(c.page, c.x, c.y, c.w, c.h), c.opaque) << c.name;
+    atlas.releasePixels(page);  // nothing left to tell from
+    EXPECT_FALSE(atlas.isOpaque(page, 0, 0, 3, 4));
+}
+
+TEST_F(SpriteAtlasPages, LoadedRegionsKnowWhetherTheyAreOpaque) {
+    ImageRgba img;
+    img.width = img.height = 8;
+    img.pixels.assign(8 * 8 * 4, 255);
+    img.pixels[(7 * 8 + 7) * 4 + 3] = 0;  // a transparent corner pixel
+    ASSERT_TRUE(writePng((dir / "c.png").string(), img));
+    std::ofstream(dir / "c.json") << R"({"image": "c.png", "sprites": {"solid": {"rect": [0, 0, 4, 4]},)"
+                                  << R"( "holed": {"rect": [4, 4, 4, 4]}}})";
+    SpriteAtlas atlas;
+    ASSERT_TRUE(atlas.loadDir(dir.string()));
+    EXPECT_TRUE(atlas.find("solid")->opaque);
+    EXPECT_FALSE(atlas.find("holed")->opaque);
+    EXPECT_TRUE(atlas.find("a_sprite")->opaque);
+}
+
 TEST_F(SpriteAtlasPages, APageThatDoesNotLoadIsReportedAndSkipped) {
     std::ofstream(dir / "c.json") << R"({"image": "c.png", "sprites": {"c_sprite": {"rect": [0, 0, 99, 8]}}})";
     std::ofstream(dir / "c.png") << "not a png";

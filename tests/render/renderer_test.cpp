@@ -30,6 +30,15 @@ std::shared_ptr<SpriteAtlas> testAtlas() {
     return atlas;
 }
 
+// The test atlas and "solid", a region marked opaque at (32, 32) of page 0.
+std::shared_ptr<SpriteAtlas> atlasWithSolid() {
+    auto atlas = testAtlas();
+    SpriteRegion solid{0, 32, 32, 16, 16};
+    solid.opaque = true;
+    atlas->addSprite("solid", solid);
+    return atlas;
+}
+
 std::shared_ptr<const TrueTypeFont> gameFont() {
     static auto font = loadGameFont(JL_SOURCE_DIR);
     return font;
@@ -346,6 +355,52 @@ TEST(DecodeUtf8, DecodesAndReplacesBadBytes) {
     EXPECT_EQ(decodeUtf8("a果"), (std::vector<uint32_t>{'a', 0x679C}));
     EXPECT_EQ(decodeUtf8("\xe6\x9e"), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));  // truncated
     EXPECT_EQ(decodeUtf8("\xf0\x9f\x8d\xae"), (std::vector<uint32_t>{0x1F36E}));
+}
+
+TEST_F(RendererTest, OnlyLargeFullyOpaqueQuadsDrawWithoutBlending) {
+    renderer.setAtlas(atlasWithSolid());
+    struct Case {
+        const char* name;
+        const char* sprite;  // null: a plain rectangle
+        float alpha;
+        Vec2 size;
+        bool opaque;
+    } cases[] = {
+        {"opaque sprite covering the canvas", "solid", 1, {1920, 1080}, true},
+        {"opaque sprite, translucent colour", "solid", 0.85f, {1920, 1080}, false},
+        {"opaque sprite, small", "solid", 1, {200, 200}, false},
+        {"sprite with see-through pixels", "a1", 1, {1920, 1080}, false},
+        {"plain rectangle covering the canvas", nullptr, 1, {1920, 1080}, true},
+        {"sliced sprite", "panel", 1, {1920, 1080}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* o = image("Bg", c.sprite, {0, 0}, c.size);
+        o->getComponent<Image>()->color.a = c.alpha;
+        draw();
+        ASSERT_FALSE(draws().empty());
+        for (auto& d : draws()) EXPECT_EQ(d.opaque, c.opaque);
+        o->setActive(false);
+    }
+}
+
+TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSprites) {
+    renderer.setAtlas(atlasWithSolid());
+    image("Bg", "solid", {0, 0}, {1920, 1080});
+    image("Over", "a1", {0, 0}, {100, 100});
+    image("Bg2", "solid", {0, 0}, {1920, 1080});  // above the sprite: must not join the first background
+    draw();
+    ASSERT_EQ(draws().size(), 3u);
+    EXPECT_TRUE(draws()[0].opaque);
+    EXPECT_FALSE(draws()[1].opaque);
+    EXPECT_TRUE(draws()[2].opaque);
+    EXPECT_EQ(draws()[0].texture, draws()[1].texture);
+    // Half a texel in from the region's edges (32 .. 48 of 64), so filtering reads no padding.
+    auto& v = draws()[0].vertices;
+    EXPECT_FLOAT_EQ(v[0].u, 32.5f / 64);
+    EXPECT_FLOAT_EQ(v[0].v, 47.5f / 64);
+    EXPECT_FLOAT_EQ(v[2].u, 47.5f / 64);
+    EXPECT_FLOAT_EQ(v[2].v, 32.5f / 64);
 }
 
 TEST(GlyphAtlas, StartsOverWhenFullAfterLettingTheCallerDraw) {

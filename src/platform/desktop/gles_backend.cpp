@@ -190,6 +190,12 @@ void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
     }
 }
 
+void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) {
+    glDisable(GL_BLEND);
+    drawQuads(t, v, n);
+    glEnable(GL_BLEND);
+}
+
 void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     drawQuads(static_cast<TextureId>(white_), quad, 1);

@@ -27,6 +27,7 @@ public:
     void pushStencil(const RenderVertex quad[4]) override;
     void popStencil(const RenderVertex quad[4]) override;
     void drawQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
+    void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
     void endFrame() override {}
 
     // The drawable's pixels as drawn so far (rows top to bottom).
