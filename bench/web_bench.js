@@ -12,7 +12,9 @@ const site = path.resolve(process.argv[2] || h.site);
 const loads = Number(process.env.JL_WEB_BENCH_LOADS || 7);
 
 function firstFrameFiles() {
-  const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).map((n) => "atlas/" + n);
+  // The pages the first scene draws; the others come after the first frame.
+  const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).pages
+    .filter((p) => p.first).map((p) => "atlas/" + p.image);
   return ["index.html", "config.js", "pointer.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
           "jellylive.data", "atlas/pages.json", ...atlas];
 }

@@ -351,6 +351,16 @@
     });
   }
 
+  var atlasImages = {}, atlasWaiting = {};
+  function atlasImage(name, bitmap) {
+    if (atlasWaiting[name]) {
+      atlasWaiting[name](bitmap);
+      delete atlasWaiting[name];
+    } else {
+      atlasImages[name] = bitmap;
+    }
+  }
+
   function loadScript(src) {
     return new Promise(function (resolve, reject) {
       var s = document.createElement("script");
@@ -376,7 +386,16 @@
   var JellyPage = {
     audio: audio,
     host: host,
-    atlas: {}, // page image name -> ImageBitmap, until the game uploads it
+    atlasSizes: {}, // page image name -> [width, height]
+    // Runs fill(bitmap) once the page image has arrived (at once when it has).
+    whenAtlasImage: function (name, fill) {
+      if (atlasImages[name]) {
+        fill(atlasImages[name]);
+        delete atlasImages[name];
+      } else {
+        atlasWaiting[name] = fill;
+      }
+    },
     fetchText: fetchText,
     firstFrame: function () {
       window.jellyFirstFrameMs = performance.now();
@@ -412,14 +431,21 @@
         show();
       };
     };
-    // The atlas pages decode in the browser, straight into textures later (never in the wasm heap).
-    var atlas = fetch("atlas/pages.json").then(function (r) { return r.json(); }).then(function (names) {
-      return Promise.all(names.map(function (name) {
-        return download("atlas/" + name, track(name)).then(function (bytes) {
+    // The atlas pages decode in the browser, straight into textures (never in the wasm heap). The
+    // game waits for the pages its first scene draws (all of them when it starts elsewhere).
+    var atlas = fetch("atlas/pages.json").then(function (r) { return r.json(); }).then(function (list) {
+      var wanted = [];
+      list.pages.forEach(function (p) {
+        JellyPage.atlasSizes[p.image] = [p.width, p.height];
+        var first = p.first || params.get("scene") || params.get("scenes");
+        var got = download("atlas/" + p.image, first ? track(p.image) : function () {}).then(function (bytes) {
           return createImageBitmap(new Blob([bytes], { type: "image/png" }),
                                    { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-        }).then(function (bitmap) { JellyPage.atlas[name] = bitmap; });
-      }));
+        }).then(function (bitmap) { atlasImage(p.image, bitmap); });
+        if (first) wanted.push(got);
+        else got.catch(function (e) { console.warn("atlas page " + p.image + ": " + e.message); });
+      });
+      return Promise.all(wanted);
     });
     Promise.all([download("jellylive.wasm", track("wasm")), download("jellylive.data", track("data")),
                  loadScript("jellylive.js"), atlas])

@@ -103,12 +103,14 @@ test("a whole play-through with the pointer; the coins it paid are there after a
 test("the tea shop is won with eight right orders", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const page = await h.openGame(context, env.base, `${fast}&scene=TeaShop`);
+  // At twice the speed: each click costs real time, and a customer does not wait for ever.
+  const page = await h.openGame(context, env.base, "?test&seed=1&timeScale=2&scene=TeaShop");
   await h.frames(page, 1);
   await h.click(page, "/Canvas/Start/Play");
   const button = { ingredient_tea: "Ingredient0", ingredient_milk: "Ingredient1", ingredient_pearl: "Ingredient2" };
   for (let n = 1; n <= 8; n++) {
     await h.until(page, "/Canvas/Bubble.active", true, 20000);
+    await h.until(page, "PartTimeController.canClick", true);
     if (n === 1) await h.screenshot(page, "teashop-order");
     for (let i = 0; i < 3; i++) {
       const sprite = await h.get(page, `/Canvas/Bubble/Order${i}.sprite`);

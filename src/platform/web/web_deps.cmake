@@ -22,3 +22,7 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # C++ exceptions carry the game's fault containment (a null reference ends one handler, not the game).
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+
+# The download is the web build's budget: optimise for size.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")

@@ -13,23 +13,24 @@ namespace jl {
 
 namespace {
 
-// Width << 16 | height of a decoded page image; 0 when the page has none.
+// Width << 16 | height of a page image, from the page's list; 0 when the page has none.
 EM_JS(int, jl_atlas_size, (const char* image), {
-    var b = JellyPage.atlas[UTF8ToString(image)];
-    return b ? (b.width << 16) | b.height : 0;
+    var s = JellyPage.atlasSizes[UTF8ToString(image)];
+    return s ? (s[0] << 16) | s[1] : 0;
 });
 
+// Fills the texture now when its image has arrived, or when it does (pages the first scene does
+// not draw come after the first frame; until then they are transparent).
 EM_JS(void, jl_atlas_upload, (const char* image, int texture), {
-    var name = UTF8ToString(image);
-    var b = JellyPage.atlas[name];
-    if (!b) return;
     var gl = GLctx;
-    gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
-    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, b);
-    if (b.close) b.close();
-    delete JellyPage.atlas[name];
+    var tex = GL.textures[texture];
+    JellyPage.whenAtlasImage(UTF8ToString(image), function(b) {
+        gl.bindTexture(gl.TEXTURE_2D, tex);
+        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+        gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, b);
+        if (b.close) b.close();
+    });
 });
 
 bool rect4(const nlohmann::json& v, int out[4]) {
@@ -63,7 +64,7 @@ bool loadBrowserAtlas(const std::string& dir, SpriteAtlas* atlas, std::vector<st
         };
         int size = jl_atlas_size(image.c_str());
         if (!size) {
-            fail("the page did not decode " + image);
+            fail("the page has no image " + image);
             continue;
         }
         ImageRgba img;

@@ -1,7 +1,7 @@
-// Atlas pages that the browser decodes straight into WebGL textures. The page's script fetched and
-// decoded every page PNG (createImageBitmap) before the game started, so the pixels never pass
-// through the wasm heap: decoding the sprite page with stb in wasm takes over 30 MB at its peak,
-// and the heap never gives that back.
+// Atlas pages that the browser decodes straight into WebGL textures (the page's script fetches each
+// PNG and decodes it with createImageBitmap), so the pixels never pass through the wasm heap:
+// decoding the sprite page with stb in wasm takes over 30 MB at its peak, and the heap never gives
+// that back. The pages the first scene draws are there before the game starts; the rest follow.
 #pragma once
 
 #include <deque>
@@ -13,8 +13,8 @@
 
 namespace jl {
 
-// Adds every page (a JSON in `dir` naming its image) whose image the page decoded; the pages keep
-// their sizes and no pixels. *images gets each page's image name, in page order.
+// Adds every page (a JSON in `dir` naming its image) that the page's list has; the pages keep their
+// sizes and no pixels. *images gets each page's image name, in page order.
 bool loadBrowserAtlas(const std::string& dir, SpriteAtlas* atlas, std::vector<std::string>* images,
                       std::vector<std::string>* errors);
 
