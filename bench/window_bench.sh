@@ -42,19 +42,29 @@ run busy --scenes "$fixtures" --scene Busy --bench "$frames"
 run demo --scenes "$fixtures" --scene Demo --bench "$frames"
 scenes=$(sed -n 's/.*"scenes": *\[\(.*\)\].*/\1/p' "$root/assets/scenes/build.json" | tr -d '"' | tr ',' ' ')
 for s in $scenes; do run "scene_$s" --scene "$s" --bench "$frames"; done
+# The live stream of scene 1, the game's busiest screen: the window play-through up to it, then a bench.
+play="$root/tests/render/window_game.jlw"
+live=
+if grep -q '^screenshot game_live.png' "$play" 2>/dev/null; then
+    { sed -n '1,/^screenshot game_live.png/p' "$play" | grep -v '^screenshot'; echo "bench $frames"; } >"$out/live.jlw"
+    run live --scenes "$root/assets/scenes" --seed 1 --now 2024-02-04T10:00:00+08:00 --script "$out/live.jlw"
+    live=live
+fi
 
 echo "figure | value | target"
 echo "clear-only loop, ${size} | $(field clear clearFps) fps | (reference)"
-for r in busy demo $(for s in $scenes; do echo "scene_$s"; done); do
+for r in busy demo $(for s in $scenes; do echo "scene_$s"; done) $live; do
     [ -s "$out/$r.json" ] || { echo "$r | did not run | -"; continue; }
     label=$(field "$r" bench)
+    [ "$r" = live ] && label="$label, live stream"
     target="-"
     [ "$r" = busy ] && target=">= 0.70"
     echo "frame rate / clear-only, $label | $(field "$r" ratio) ($(field "$r" fps) / $(field "$r" clearFps) fps) | $target"
 done
-for r in busy demo $(for s in $scenes; do echo "scene_$s"; done); do
+for r in busy demo $(for s in $scenes; do echo "scene_$s"; done) $live; do
     [ -s "$out/$r.json" ] || continue
     label=$(field "$r" bench)
+    [ "$r" = live ] && label="$label, live stream"
     echo "game CPU per frame outside GL, $label | $(field "$r" cpuMsPerFrame) ms | < 1 ms"
     echo "draw calls per frame, $label | $(field "$r" drawCalls) | <= 20"
 done
@@ -66,4 +76,5 @@ echo "peak RSS, Busy window (ours + GL driver) | $(mb busy) | < 80 MB"
 for r in $(for s in $scenes; do echo "scene_$s"; done); do
     [ -s "$out/$r.json" ] && echo "peak RSS, $(field "$r" bench) window | $(mb "$r") | < 80 MB"
 done
+[ -n "$live" ] && [ -s "$out/live.json" ] && echo "peak RSS, play-through to the live stream | $(mb live) | < 80 MB"
 echo "peak RSS, clear-only window (GL driver alone) | $(mb clear) | (reference)"

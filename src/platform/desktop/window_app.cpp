@@ -458,6 +458,12 @@ int WindowApp::runScript() {
             else screenshot(w[1], err);
             return true;
         }
+        if (w[0] == "bench") {  // the bench mode's figures for the game as the script left it
+            long long n = 0;
+            if (w.size() != 2 || !parseCount(w[1], &n) || n < 1 || n > 100000) *err = "usage: bench FRAMES";
+            else if (runBench(static_cast<int>(n)) != 0) *err = "nothing to time";
+            return true;
+        }
         if (w[0] == "wait-real") {
             char* end = nullptr;
             double s = w.size() == 2 ? std::strtod(w[1].c_str(), &end) : -1;
@@ -510,7 +516,7 @@ void WindowApp::clearFrame() {
 
 int WindowApp::runBench(int frames) {
     using clock = std::chrono::steady_clock;
-    if (!sceneLoaded_) {
+    if (!sceneLoaded_ && !(opt_.script.size() && engine_->activeScene())) {
         std::cerr << "jellylive: the scene did not load: there is nothing to time\n";
         return 1;
     }

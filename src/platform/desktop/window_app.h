@@ -5,7 +5,8 @@
 //             [--size WxH] [--frames N] [--host-config FILE] [--mute] [--echo-log]
 //             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N]
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
-// headless), with two more commands: `screenshot FILE.png` and `wait-real SECONDS`.
+// headless), with three more commands: `screenshot FILE.png`, `wait-real SECONDS` and `bench FRAMES`
+// (the --bench figures for the game where the script has brought it).
 #pragma once
 
 #include <chrono>
