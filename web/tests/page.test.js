@@ -62,3 +62,17 @@ test("a browser without WebGL or WebAssembly gets a clear message instead of the
     await context.close();
   }
 });
+
+test("sound stays off without errors until the first gesture, which starts the music asked for before", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await h.openGame(context, env.base, "?test&seed=1&scene=Home");
+  await h.frames(page, 10);
+  assert.strictEqual(await page.evaluate(() => window.jellyTest.audioUnlocked()), false);
+  assert.ok(await page.evaluate(() => Object.keys(window.JellyPage.audio.waiting).length > 0), "no music asked for");
+  await page.mouse.click(5, 700);  // a tap on an empty spot
+  await page.waitForFunction(() => window.jellyTest.audioUnlocked());
+  await page.waitForFunction(() => Object.keys(window.JellyPage.audio.playing).length > 0);
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});

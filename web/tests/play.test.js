@@ -81,6 +81,8 @@ test("a whole play-through with the pointer; the coins it paid are there after a
   assert.deepStrictEqual(await h.get(page, "GameManager.jellyData.JellySprite"), "jelly_mold2_cyan");
   await h.wait(page, 2.6);  // the request popup closes
   await h.screenshot(page, "game-live");
+  const heap = await page.evaluate(() => ({ ...window.jellyTest.state(), memory: window.jellyTest.heapBytes() }));
+  t.diagnostic(`wasm heap in the live stream: ${heap.memory / 1048576} MB (malloc high-water ${(heap.heapTop / 1048576).toFixed(1)} MB)`);
   for (const jelly of ["Jelly0", "Jelly1", "Jelly2"]) {
     await h.drag(page, `/Canvas/Live/Tray/${jelly}`, "/Canvas/Live/Stage/Player1/Target");
     assert.strictEqual(await h.get(page, `/Canvas/Live/Tray/${jelly}.JellyCtrl.interactionCount`), 1, jelly);
