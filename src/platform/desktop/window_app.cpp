@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +45,22 @@ bool parseCount(const std::string& s, long long* out) {
     if (s.empty() || *end || v < 0) return false;
     *out = v;
     return true;
+}
+
+// Seconds since the process started (loading its libraries included), from /proc; -1 without it.
+double processAgeSeconds() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');  // the command name may hold spaces
+    if (paren == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string f;
+    for (int i = 3; i < 22 && fields >> f; ++i) {}  // field 22 is the start time, in clock ticks since boot
+    unsigned long long startTicks = 0;
+    timespec boot{};
+    if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
+    double now = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) * 1e-9;
+    return now - static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 Key mapKey(SDL_Keycode k) {
@@ -384,8 +402,10 @@ void WindowApp::draw() {
 void WindowApp::present() {
     SDL_GL_SwapWindow(window_);
     ++framesDrawn_;
-    if (firstFrameSeconds_ < 0)
-        firstFrameSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    if (firstFrameSeconds_ < 0) {
+        double age = processAgeSeconds();
+        firstFrameSeconds_ = age >= 0 ? age : std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    }
 }
 
 void WindowApp::pace() {
