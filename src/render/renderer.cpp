@@ -289,9 +289,20 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
     if (opaqueColour && r && r->opaque && r->w > 1 && r->h > 1) {
         // Half a texel in, filtering never mixes in the transparent padding around the region, so
         // the quad is opaque to its edges and may be drawn without blending.
-        const auto& img = atlas_->pages()[static_cast<size_t>(r->page)].image;
-        float hu = 0.5f / static_cast<float>(img.width), hv = 0.5f / static_cast<float>(img.height);
+        const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
+        float hu = 0.5f / static_cast<float>(page.width), hv = 0.5f / static_cast<float>(page.height);
         addLocalQuad(m, t.id, local, t.u0 + hu, t.v0 + hv, t.u1 - hu, t.v1 - hv, rgba, true);
+        return;
+    }
+    if (r && r->trimmed()) {
+        const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
+        float W = static_cast<float>(page.width), H = static_cast<float>(page.height);
+        float kx = local.width / static_cast<float>(r->w), ky = local.height / static_cast<float>(r->h);
+        Rect inner{local.x + static_cast<float>(r->trim[0]) * kx, local.y + static_cast<float>(r->trim[1]) * ky,
+                   local.width - static_cast<float>(r->trim[0] + r->trim[2]) * kx,
+                   local.height - static_cast<float>(r->trim[1] + r->trim[3]) * ky};
+        addLocalQuad(m, t.id, inner, t.u0 + static_cast<float>(r->trim[0]) / W, t.v0 + static_cast<float>(r->trim[3]) / H,
+                     t.u1 - static_cast<float>(r->trim[2]) / W, t.v1 - static_cast<float>(r->trim[1]) / H, rgba);
         return;
     }
     addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba);
@@ -399,7 +410,20 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
         if (c.a <= 0.002f) continue;
         TexRef t = spriteTexture(q.region);
         // Draw-list corners run bottom-left, bottom-right, top-right, top-left.
-        Vec2 w[4] = {m.apply(q.corners[0]), m.apply(q.corners[3]), m.apply(q.corners[2]), m.apply(q.corners[1])};
+        Vec2 bl = q.corners[0], br = q.corners[1], tr = q.corners[2], tl = q.corners[3];
+        const SpriteRegion* r = atlas_ ? atlas_->find(q.region) : nullptr;
+        if (r && r->trimmed() && r->w > 0 && r->h > 0) {
+            const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
+            float W = static_cast<float>(page.width), H = static_cast<float>(page.height);
+            float s0 = static_cast<float>(r->trim[0]) / static_cast<float>(r->w), s1 = 1 - static_cast<float>(r->trim[2]) / static_cast<float>(r->w);
+            float t0 = static_cast<float>(r->trim[1]) / static_cast<float>(r->h), t1 = 1 - static_cast<float>(r->trim[3]) / static_cast<float>(r->h);
+            auto at = [&](float s, float u) { return (bl + (br - bl) * s) * (1 - u) + (tl + (tr - tl) * s) * u; };
+            Vec2 nbl = at(s0, t0), nbr = at(s1, t0), ntr = at(s1, t1), ntl = at(s0, t1);
+            bl = nbl, br = nbr, tr = ntr, tl = ntl;
+            t.u0 += static_cast<float>(r->trim[0]) / W, t.u1 -= static_cast<float>(r->trim[2]) / W;
+            t.v0 += static_cast<float>(r->trim[3]) / H, t.v1 -= static_cast<float>(r->trim[1]) / H;
+        }
+        Vec2 w[4] = {m.apply(bl), m.apply(tl), m.apply(tr), m.apply(br)};
         addQuad(t.id, w, t.u0, t.v0, t.u1, t.v1, packColor(c));
     }
 }

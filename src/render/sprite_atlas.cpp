@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace jl {
@@ -81,9 +82,32 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
     pages_.push_back(std::move(p));
     for (auto& [n, r] : regions) {
         r.opaque = isOpaque(page, r.x, r.y, r.w, r.h);
+        if (!r.opaque && !r.sliced()) findTrim(r);
         sprites_[n] = r;
     }
     return true;
+}
+
+void SpriteAtlas::findTrim(SpriteRegion& r) const {
+    std::fill(std::begin(r.trim), std::end(r.trim), 0);
+    if (r.page < 0 || static_cast<size_t>(r.page) >= pages_.size()) return;
+    const ImageRgba& img = pages_[static_cast<size_t>(r.page)].image;
+    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > img.width || r.y + r.h > img.height || img.pixels.empty()) return;
+    int x0 = r.w, y0 = r.h, x1 = -1, y1 = -1;  // drawn box, region pixels from the top-left
+    for (int y = 0; y < r.h; ++y) {
+        const uint8_t* px = &img.pixels[(static_cast<size_t>(r.y + y) * img.width + r.x) * 4 + 3];
+        for (int x = 0; x < r.w; ++x, px += 4)
+            if (*px) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return;  // nothing drawn: leave it whole
+    // One pixel more on each side keeps the fringe that filtering blends out of the edge pixels.
+    r.trim[0] = std::max(0, x0 - 1);
+    r.trim[2] = std::max(0, r.w - 2 - x1);
+    r.trim[3] = std::max(0, y0 - 1);
+    r.trim[1] = std::max(0, r.h - 2 - y1);
 }
 
 bool SpriteAtlas::isOpaque(int page, int x, int y, int w, int h) const {

@@ -20,6 +20,10 @@ struct SpriteRegion {
     int x = 0, y = 0, w = 0, h = 0;
     int border[4] = {0, 0, 0, 0};  // left, bottom, right, top, in pixels
     bool opaque = false;           // every pixel has full alpha (found when the page loads)
+    // Transparent margins (left, bottom, right, top, in pixels) outside the drawn pixels plus one
+    // pixel of filtering: drawing only what is inside them looks the same and fills less.
+    int trim[4] = {0, 0, 0, 0};
+    bool trimmed() const { return trim[0] || trim[1] || trim[2] || trim[3]; }
     bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
 };
 
@@ -45,6 +49,8 @@ public:
     void addSprite(const std::string& name, const SpriteRegion& r) { sprites_[name] = r; }
     // Whether every pixel of the rectangle on a page has full alpha (false outside the page).
     bool isOpaque(int page, int x, int y, int w, int h) const;
+    // Sets r.trim from the page's pixels: the margins that hold only alpha 0 (none when all do).
+    void findTrim(SpriteRegion& r) const;
 
     const SpriteRegion* find(const std::string& name) const {
         auto it = sprites_.find(name);

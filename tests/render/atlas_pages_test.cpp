@@ -94,6 +94,33 @@ TEST(SpriteAtlasOpacity, FindsRectanglesWhoseEveryPixelIsOpaque) {
     EXPECT_FALSE(atlas.isOpaque(page, 0, 0, 3, 4));
 }
 
+TEST(SpriteAtlasTrim, MarginsLeaveOnePixelAroundWhatIsDrawn) {
+    SpriteAtlas atlas;
+    ImageRgba img;
+    img.width = img.height = 16;
+    img.pixels.assign(16 * 16 * 4, 0);
+    auto dot = [&](int x, int y) { img.pixels[(static_cast<size_t>(y) * 16 + x) * 4 + 3] = 9; };
+    dot(5, 4), dot(9, 11);  // drawn box x 5..9, y 4..11 (rows from the top)
+    dot(0, 15);             // in the corner, for the region that reaches it
+    int page = atlas.addPage("p", img);
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+        int trim[4];  // left, bottom, right, top
+    } cases[] = {
+        {"box inside", 2, 2, 12, 12, {2, 1, 3, 1}},
+        {"box touching the edges", 5, 4, 5, 8, {0, 0, 0, 0}},
+        {"a pixel from the edges", 4, 3, 7, 10, {0, 0, 0, 0}},
+        {"nothing drawn", 11, 0, 5, 3, {0, 0, 0, 0}},
+        {"drawn in its bottom-left corner", 0, 12, 4, 4, {0, 0, 2, 2}},
+    };
+    for (auto& c : cases) {
+        SpriteRegion r{page, c.x, c.y, c.w, c.h};
+        atlas.findTrim(r);
+        EXPECT_EQ(std::vector<int>(r.trim, r.trim + 4), std::vector<int>(c.trim, c.trim + 4)) << c.name;
+    }
+}
+
 TEST_F(SpriteAtlasPages, LoadedRegionsKnowWhetherTheyAreOpaque) {
     ImageRgba img;
     img.width = img.height = 8;

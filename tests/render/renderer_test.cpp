@@ -68,6 +68,19 @@ protected:
         t->fontSize = 40;
         return o;
     }
+    // The skeleton fixture's character in a view at `pos`; null when the fixture does not load.
+    SkeletonView* character(Vec2 pos) {
+        std::string err;
+        auto data = SkeletonData::loadFile(std::string(JL_SOURCE_DIR) + "/tests/fixtures/skeleton/character.json", &err);
+        EXPECT_TRUE(data) << err;
+        if (!data) return nullptr;
+        Object* o = engine.createObject("Character", canvas);
+        o->rect().setAnchoredPosition(pos);
+        auto* view = o->addComponent<SkeletonView>();
+        view->skeletonDataAsset = data;
+        view->initialize(true);
+        return view;
+    }
     void draw(int w = 1920, int h = 1080) { renderer.draw(engine, w, h); }
     const std::vector<RecordingBackend::Draw>& draws() const { return backend.draws; }
     int quadCount() const {
@@ -274,15 +287,8 @@ TEST_F(RendererTest, ButtonsTintWhilePressedAndFadeWhenNotInteractable) {
 }
 
 TEST_F(RendererTest, SkeletonViewsDrawTheirQuadsInTheViewsSpace) {
-    std::string err;
-    auto data = SkeletonData::loadFile(std::string(JL_SOURCE_DIR) + "/tests/fixtures/skeleton/character.json", &err);
-    ASSERT_TRUE(data) << err;
-    Object* o = engine.createObject("Character", canvas);
-    o->rect().setAnchoredPosition({500, 0});
-    auto* view = o->addComponent<SkeletonView>();
-    view->skeletonDataAsset = data;
-    view->initialize(true);
-    ASSERT_TRUE(view->valid());
+    SkeletonView* view = character({500, 0});
+    ASSERT_TRUE(view && view->valid());
     std::vector<DrawQuad> quads = view->skeleton()->drawList();
     ASSERT_FALSE(quads.empty());
     draw();
@@ -291,6 +297,53 @@ TEST_F(RendererTest, SkeletonViewsDrawTheirQuadsInTheViewsSpace) {
     EXPECT_NEAR(v[0].x, quads[0].corners[0].x + 500, 1e-3);
     EXPECT_NEAR(v[0].y, quads[0].corners[0].y, 1e-3);
     EXPECT_NEAR(v[1].x, quads[0].corners[3].x + 500, 1e-3);  // top-left second
+}
+
+TEST_F(RendererTest, TrimmedSpritesDrawOnlyTheirDrawnBoxWithMatchingTexels) {
+    auto atlas = testAtlas();
+    SpriteRegion r{1, 32, 32, 16, 16};
+    r.trim[0] = 4, r.trim[1] = 2, r.trim[2] = 6, r.trim[3] = 3;  // left, bottom, right, top
+    atlas->addSprite("trimmed", r);
+    renderer.setAtlas(atlas);
+    image("T", "trimmed", {0, 0}, {160, 160});  // 10 units a pixel
+    draw();
+    ASSERT_EQ(quadCount(), 1);
+    auto& v = draws()[0].vertices;  // bottom-left, top-left, top-right, bottom-right
+    EXPECT_FLOAT_EQ(v[0].x, -80 + 40);
+    EXPECT_FLOAT_EQ(v[0].y, -80 + 20);
+    EXPECT_FLOAT_EQ(v[2].x, 80 - 60);
+    EXPECT_FLOAT_EQ(v[2].y, 80 - 30);
+    EXPECT_FLOAT_EQ(v[0].u, 36.f / 64);
+    EXPECT_FLOAT_EQ(v[0].v, 46.f / 64);  // the region's bottom row is at 48, two trimmed
+    EXPECT_FLOAT_EQ(v[2].u, 42.f / 64);
+    EXPECT_FLOAT_EQ(v[2].v, 35.f / 64);
+}
+
+TEST_F(RendererTest, TrimmedSkeletonAttachmentsShrinkWithinTheirQuad) {
+    SkeletonView* view = character({0, 0});
+    ASSERT_TRUE(view && view->valid());
+    std::vector<DrawQuad> quads = view->skeleton()->drawList();
+    ASSERT_FALSE(quads.empty());
+    auto atlas = testAtlas();
+    SpriteRegion r{1, 0, 0, 20, 10};
+    r.trim[0] = 5, r.trim[1] = 1, r.trim[2] = 5, r.trim[3] = 4;  // keeps x 25 .. 75 %, y 10 .. 60 %
+    atlas->addSprite(quads[0].region, r);
+    renderer.setAtlas(atlas);
+    draw();
+    const auto& q = quads[0].corners;  // bottom-left, bottom-right, top-right, top-left
+    auto at = [&](float s, float t) { return (q[0] + (q[1] - q[0]) * s) * (1 - t) + (q[3] + (q[2] - q[3]) * s) * t; };
+    // The first quad drawn is the first of the draw list; the other attachments are not in the atlas.
+    ASSERT_FALSE(draws().empty());
+    auto& v = draws()[0].vertices;
+    Vec2 bl = at(0.25f, 0.1f), tr = at(0.75f, 0.6f);
+    EXPECT_NEAR(v[0].x, bl.x, 1e-3);
+    EXPECT_NEAR(v[0].y, bl.y, 1e-3);
+    EXPECT_NEAR(v[2].x, tr.x, 1e-3);
+    EXPECT_NEAR(v[2].y, tr.y, 1e-3);
+    EXPECT_FLOAT_EQ(v[0].u, 5.f / 64);
+    EXPECT_FLOAT_EQ(v[0].v, 9.f / 64);
+    EXPECT_FLOAT_EQ(v[2].u, 15.f / 64);
+    EXPECT_FLOAT_EQ(v[2].v, 4.f / 64);
 }
 
 TEST_F(RendererTest, TextDrawsFromTheGlyphAtlasWithinItsMeasuredWidth) {
