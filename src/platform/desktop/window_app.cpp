@@ -467,8 +467,16 @@ int WindowApp::runScript() {
         std::cerr << "jellylive: --now wants a date-time such as 2024-02-04T10:00:00+08:00\n";
         return 2;
     }
+    // A scripted `wait` runs game frames much faster than real time; drawing every one of them on a
+    // software GL made the window tests crawl. Draw at most 30 times a real second there; screenshots
+    // and `wait-real` always draw.
+    bool drawEveryFrame = false;
+    auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     driver.afterFrame = [&] {
         pumpEvents();
+        auto now = std::chrono::steady_clock::now();
+        if (!drawEveryFrame && now - lastDrawn < std::chrono::milliseconds(33)) return;
+        lastDrawn = now;
         draw();
         present();
     };
@@ -494,10 +502,12 @@ int WindowApp::runScript() {
             auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                                 std::chrono::duration<double>(s));
             nextFrame_ = std::chrono::steady_clock::now();
+            drawEveryFrame = true;
             while (std::chrono::steady_clock::now() < until && !quit_) {
                 driver.frame();
                 pace();
             }
+            drawEveryFrame = false;
             return true;
         }
         return false;
