@@ -25,6 +25,8 @@ JL_LONG_TEST_PACKAGES=(valgrind)
 # The compiler cache lives outside the clone so fresh clones reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/jellylive-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths inside the clone count relative to it, so a clone in another folder (CI) hits the cache too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JL_JOBS="${JL_JOBS:-$(nproc)}"
 
 # The window front-end: SDL2, OpenGL ES 2 / EGL, and the image and font headers it reads assets with.

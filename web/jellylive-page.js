@@ -397,6 +397,8 @@
       }
     },
     fetchText: fetchText,
+    // The host app's way back into the game: `method` on the active object named `object`, one text.
+    callGame: callGame,
     firstFrame: function () {
       window.jellyFirstFrameMs = performance.now();
       $("loading").style.display = "none";
