@@ -15,6 +15,7 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     exit 77
 fi
 [ -x "$bin" ] || { echo "window_bench: no $bin (build the release preset first)" >&2; exit 2; }
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")  # the runs start in a scratch folder
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fixtures="$root/tests/fixtures/scenes/render"
