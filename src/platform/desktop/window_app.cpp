@@ -640,7 +640,7 @@ int runWindow(int argc, char** argv) {
     // Without a display SDL may still pick an off-screen driver and run unseen forever.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         std::cerr << "jellylive: there is no display to open the window on; run with --headless, or play in the "
-                     "browser (scripts/play --web, coming)\n";
+                     "browser: scripts/play --web\n";
         return 2;
     }
     WindowApp app;
