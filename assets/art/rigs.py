@@ -21,6 +21,7 @@ def move(bone, *pairs): return {"type": "translate", "bone": bone, "keys": keys(
 def scale(bone, *pairs): return {"type": "scale", "bone": bone, "keys": keys([(t, [x, y]) for t, (x, y) in pairs])}
 def show(slot, *pairs): return {"type": "attachment", "slot": slot, "keys": keys(pairs)}
 
+def event(*pairs): return {"type": "event", "keys": keys(pairs)}
 def anim(name, duration, *timelines): return {"name": name, "duration": duration, "timelines": list(timelines)}
 
 # ---------------------------------------------------------------- streamers
@@ -100,7 +101,8 @@ def chew(name, duration, bites, hand_up):
                 rot("arm_l", (0, 0), (t0, 10), (t1, 10), (duration, 0)),
                 rot("head", *head), scale("body", *squash),
                 show("mouth", *mouth),
-                show("eyes", (0, "eyes_open"), (t0 + step, "eyes_happy"), (t1 + step, "eyes_open")))
+                show("eyes", (0, "eyes_open"), (t0 + step, "eyes_happy"), (t1 + step, "eyes_open")),
+                event((t0 + step, "sfx_bite")))  # the crunch as the mouth first shuts
 
 def cheer(name, duration, hops, arms_up):
     """Hops with both arms up and happy eyes."""

@@ -185,6 +185,9 @@ namespace {
 AudioOutput* g_audio = nullptr;
 }
 void setAudioOutput(AudioOutput* out) { g_audio = out; }
+void playClip(const std::string& clip, float volume) {
+    if (g_audio && !clip.empty()) g_audio->play(clip, false, volume, nullptr);
+}
 
 void AudioSource::play() {
     if (!clip) return;

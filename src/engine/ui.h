@@ -170,6 +170,8 @@ public:
     virtual void stop(const void* source) = 0;
 };
 void setAudioOutput(AudioOutput* out);  // nullptr: silent
+// A one-shot sound not tied to a source (an animation's event); nothing without an output.
+void playClip(const std::string& clip, float volume = 1);
 
 class AudioSource : public Component {
     JL_COMPONENT(AudioSource)

@@ -123,10 +123,42 @@ void AnimationState::clearTracks() {
     for (Track& t : tracks_) release(t);
 }
 
+namespace {
+
+// The events of `anim` whose time lies in the played span (from, to] of one pass, and a key at 0
+// when the pass starts inside this step (the entry's start, or a new loop).
+void eventsIn(const Animation& anim, double from, double to, bool passStarts, std::vector<std::string>& out) {
+    for (const auto& e : anim.events)
+        if ((e.time > from || (passStarts && e.time == 0)) && e.time <= to) out.push_back(e.value);
+}
+
+}  // namespace
+
 void AnimationState::update(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
-    for (Track& t : tracks_)
-        if (t.entry) t.entry->time_ += dt;
+    for (Track& t : tracks_) {
+        if (!t.entry) continue;
+        TrackEntry& e = *t.entry;
+        double from = e.time_, to = e.time_ + dt, d = e.animation_->duration;
+        e.time_ = to;
+        if (e.animation_->events.empty()) continue;
+        if (!e.loop_ || d <= 0) {
+            if (from < d || from == 0) eventsIn(*e.animation_, from, std::min(to, std::max(d, 0.0)), from == 0, events_);
+            continue;
+        }
+        auto started = static_cast<long long>(std::floor(from / d)), last = static_cast<long long>(std::floor(to / d));
+        // A stall of many passes plays the events of the last few, not of every pass.
+        for (long long pass = std::max(started, last - 3); pass <= last; ++pass) {
+            double start = static_cast<double>(pass) * d;
+            eventsIn(*e.animation_, std::max(from - start, 0.0), std::min(to - start, d), pass > started || from == 0, events_);
+        }
+    }
+}
+
+std::vector<std::string> AnimationState::takeEvents() {
+    std::vector<std::string> out;
+    out.swap(events_);
+    return out;
 }
 
 void AnimationState::apply(Skeleton& skeleton) {

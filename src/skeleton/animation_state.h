@@ -66,8 +66,12 @@ public:
     void clearTrack(int track);  // its properties go back to the setup pose at the next apply
     void clearTracks();
 
-    // Advances every current entry by dt seconds (negative or non-finite dt counts as 0).
+    // Advances every current entry by dt seconds (negative or non-finite dt counts as 0), and
+    // queues the event keys it passes: each once per pass, a key at 0 when the entry starts and
+    // again at each loop, in track and time order.
     void update(float dt);
+    // The events queued since the last call.
+    std::vector<std::string> takeEvents();
     // Poses the skeleton; it must be built from this state's data (otherwise: warning, nothing).
     void apply(Skeleton& skeleton);
 
@@ -81,6 +85,7 @@ private:
 
     std::shared_ptr<const SkeletonData> data_;
     std::vector<Track> tracks_;
+    std::vector<std::string> events_;
 };
 
 }  // namespace jl

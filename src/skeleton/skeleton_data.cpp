@@ -266,6 +266,15 @@ private:
             for (auto& key : anim.attachment.back().keys) key.curve = Curve::Stepped;
             return;
         }
+        if (type == "event") {
+            if (!anim.events.empty()) fail(el, "duplicate timeline");
+            anim.events = readKeys<std::string>(0, keys, el, lastKey, [](const Json& v, const std::string& keyEl) {
+                std::string out = text(v, keyEl, "value");
+                if (out.empty()) fail(keyEl, "an empty event");
+                return out;
+            }).keys;
+            return;
+        }
         if (type != "rotate" && type != "translate" && type != "scale") fail(el, "unknown type " + inQuotes(type));
         // Unknown bones name the animation directly: that is where the author has to look.
         int bone = boneIndex(text(required(j, "bone", el), el, "bone"), animEl);

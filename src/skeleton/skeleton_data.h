@@ -19,12 +19,14 @@
 //                           {"time": 0, "value": 0}, {"time": 0.6, "value": -15, "curve": "stepped"}]},
 //                        {"type": "translate", "bone": "head", "keys": [{"time": 0, "value": [0, 5]}]},
 //                        {"type": "scale", "bone": "head", "keys": [{"time": 0, "value": [1, 1.1]}]},
-//                        {"type": "attachment", "slot": "mouth", "keys": [{"time": 0.3, "value": "open"}]}
+//                        {"type": "attachment", "slot": "mouth", "keys": [{"time": 0.3, "value": "open"}]},
+//                        {"type": "event", "keys": [{"time": 0.5, "value": "sfx_bite"}]}
 //                      ]} ]
 //   }
 // Angles are degrees, counter-clockwise, y up. Timeline values are relative to the setup pose:
 // rotate and translate add to it, scale multiplies it. "curve" is "linear" (default) or "stepped"
 // and shapes the span from that key to the next; attachment keys are always stepped (null hides).
+// Event keys fire once each time playback passes their time (a sound clip's name, played by the view).
 #pragma once
 #include <memory>
 #include <optional>
@@ -104,6 +106,7 @@ struct Animation {
     std::vector<Timeline<Vec2>> translate;   // added to the setup position
     std::vector<Timeline<Vec2>> scale;       // multiplies the setup scale
     std::vector<Timeline<AttachmentKeyValue>> attachment;
+    std::vector<TimelineKey<std::string>> events;  // in time order
 };
 
 class SkeletonData {

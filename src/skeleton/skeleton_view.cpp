@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/ui.h"
 
 namespace jl {
 
@@ -46,6 +47,8 @@ void SkeletonView::refresh() {
 void SkeletonView::onUpdate() {
     if (!skeleton_ || !state_) return;
     state_->update(Engine::current().deltaTime() * timeScale);
+    // Event keys name sound clips: a bite's crunch lands on the frame the mouth closes.
+    for (const auto& clip : state_->takeEvents()) playClip(clip);
     refresh();
 }
 

@@ -190,6 +190,11 @@ TEST(GameArtSkeleton, StreamersHoldTheSkinsAndAnimationsTheShowAndShopName) {
         EXPECT_FLOAT_EQ(eat->duration, rig.eatingLength);
         auto mouth = keyedAttachments(*data, *eat, "mouth");
         EXPECT_TRUE(mouth.count("mouth_open") && mouth.count("mouth_closed")) << rig.name << ": the mouth must chew";
+        // One crunch a bite, and a clip the game ships.
+        ASSERT_EQ(eat->events.size(), 1u) << rig.name;
+        EXPECT_EQ(eat->events[0].value, "sfx_bite");
+        EXPECT_GT(eat->events[0].time, 0);
+        EXPECT_LT(eat->events[0].time, eat->duration);
         // A skin name both rigs hold always goes to the first streamer, so the second's would be unreachable.
         for (const Skin& s : data->skins()) {
             if (s.name() != "default") {

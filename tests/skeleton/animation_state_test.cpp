@@ -261,3 +261,67 @@ TEST(SkeletonAnimationState, RefusesASkeletonOfOtherData) {
 
 }  // namespace
 }  // namespace jl
+
+namespace jl {
+namespace {
+
+// "bite" (1 s): events at 0, 0.5 and 1; "once" has no duration and an event at 0.
+const char* kEvents = R"({
+    "bones": [{"name": "b"}],
+    "animations": [
+        {"name": "bite", "duration": 1, "timelines": [
+            {"type": "event", "keys": [{"time": 0, "value": "start"}, {"time": 0.5, "value": "crunch"}, {"time": 1, "value": "end"}]}]},
+        {"name": "once", "timelines": [{"type": "event", "keys": [{"time": 0, "value": "pop"}]}]}
+    ]
+})";
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& e : v) out += (out.empty() ? "" : " ") + e;
+    return out;
+}
+
+TEST(SkeletonAnimationEvents, EachKeyFiresOncePerPassWhateverTheSteps) {
+    struct Case {
+        const char* anim;
+        bool loop;
+        std::vector<float> steps;
+        const char* events;  // all the steps fired, in order
+    };
+    for (const Case& c : std::vector<Case>{
+             {"bite", false, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, "start crunch end"},
+             {"bite", false, {0.5f, 0.5f, 1}, "start crunch end"},  // a step ending on a key fires it once
+             {"bite", false, {5}, "start crunch end"},
+             {"bite", true, {0.5f, 0.5f, 0.5f}, "start crunch end start crunch"},
+             {"bite", true, {0.75f, 0.75f}, "start crunch end start crunch"},
+             {"bite", true, {1, 1}, "start crunch end start crunch end start"},  // loop boundaries fire end then start
+             {"bite", true, {100}, "start crunch end start crunch end start crunch end start"},  // a stall: the last passes only
+             {"once", false, {0.1f, 0.1f}, "pop"},
+         }) {
+        Rig r(loadInline(kEvents));
+        r.state.setAnimation(0, c.anim, c.loop);
+        std::vector<std::string> all;
+        for (float dt : c.steps) {
+            r.state.update(dt);
+            for (auto& e : r.state.takeEvents()) all.push_back(e);
+        }
+        EXPECT_EQ(joined(all), c.events) << c.anim << (c.loop ? " looping" : "") << " in " << c.steps.size() << " steps";
+    }
+}
+
+TEST(SkeletonAnimationEvents, AReplacedEntryStartsItsEventsAgainAndTakeEmptiesTheQueue) {
+    Rig r(loadInline(kEvents));
+    r.state.setAnimation(0, "bite", false);
+    r.state.update(0.6f);
+    EXPECT_EQ(joined(r.state.takeEvents()), "start crunch");
+    EXPECT_TRUE(r.state.takeEvents().empty());
+    r.state.setAnimation(0, "bite", false);
+    r.state.update(0.1f);
+    EXPECT_EQ(joined(r.state.takeEvents()), "start");
+    r.state.update(0);  // no time, no events
+    r.state.update(-1);
+    EXPECT_TRUE(r.state.takeEvents().empty());
+}
+
+}  // namespace
+}  // namespace jl
