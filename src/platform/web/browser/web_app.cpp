@@ -58,7 +58,8 @@ struct WebApp {
     LocalStorageStore* store = nullptr;  // owned by the engine
     double lastFrameMs = 0;
     long long frames = 0;
-    bool tapQueued = false;
+    bool tapQueued = false;  // a press waits for the next tick
+    std::vector<std::pair<int, Vec2>> heldPointer;  // pointer events kept for the next frame
     bool test = false;
     float timeScale = 1;  // test mode only: game seconds per real second
     int logSink = -1;
@@ -78,8 +79,36 @@ void drawableSize(int* w, int* h) {
     if (emscripten_get_canvas_element_size(kCanvas, w, h) != EMSCRIPTEN_RESULT_SUCCESS) *w = *h = 0;
 }
 
+void queuePointer(int kind, Vec2 world) {
+    WebApp& a = *app;
+    // A tap quicker than a frame (touch taps often are) keeps its release for the next frame, so the
+    // game sees the press held for a tick as it does a slower one, and the tap sound finds its button.
+    if (!a.heldPointer.empty() || (kind == 2 && a.tapQueued)) {
+        a.heldPointer.push_back({kind, world});
+        return;
+    }
+    auto& in = a.engine->input();
+    if (kind == 0) {
+        if (a.renderer->muteButtonRect().contains(world)) {
+            bool m = !a.audio.muted();
+            a.audio.setMuted(m);
+            a.renderer->front.muted = m;
+            return;
+        }
+        in.queuePointerDown(world);
+        a.tapQueued = true;
+    } else if (kind == 1) {
+        in.queuePointerMove(world);
+    } else {
+        in.queuePointerUp(world);
+    }
+}
+
 void frame() {
     WebApp& a = *app;
+    auto held = std::move(a.heldPointer);
+    a.heldPointer.clear();
+    for (auto& [kind, world] : held) queuePointer(kind, world);
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
@@ -213,22 +242,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void jl_pointer(int kind, float x, float y) {
     if (!app || !app->engine) return;
-    jl::Vec2 world = app->renderer->letterbox().pixelToWorld({x, y});
-    auto& in = app->engine->input();
-    if (kind == 0) {
-        if (app->renderer->muteButtonRect().contains(world)) {
-            bool m = !app->audio.muted();
-            app->audio.setMuted(m);
-            app->renderer->front.muted = m;
-            return;
-        }
-        in.queuePointerDown(world);
-        app->tapQueued = true;
-    } else if (kind == 1) {
-        in.queuePointerMove(world);
-    } else {
-        in.queuePointerUp(world);
-    }
+    jl::queuePointer(kind, app->renderer->letterbox().pixelToWorld({x, y}));
 }
 
 EMSCRIPTEN_KEEPALIVE void jl_key(const char* code, int down) {
