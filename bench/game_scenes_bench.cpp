@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/random.h"
+#include "platform/headless/driver.h"
 #include "scene/scene_file.h"
 
 namespace {
@@ -75,6 +78,40 @@ void sceneFrame(benchmark::State& state, int index, bool capture) {
     jl::Log::setOutputEnabled(true);
     jl::resetStatics();
 }
+
+// The whole game as a child plays it (tests/game_scenes/game_playthrough.jls: the workshop, the live
+// stream, the coins and the replay), in the driver.
+void BM_GamePlayThrough(benchmark::State& state) {
+    jl::Log::setOutputEnabled(false);
+    std::ifstream in(std::string(JL_SOURCE_DIR) + "/tests/game_scenes/game_playthrough.jls");
+    std::stringstream script;
+    script << in.rdbuf();
+    for (auto _ : state) {
+        state.PauseTiming();
+        jl::resetStatics();
+        jl::Random::seed(1);  // the script's own `--seed 1`: its checks read the seeded request
+        auto e = std::make_unique<jl::Engine>();
+        std::vector<std::string> errors;
+        jl::registerSceneDirectory(*e, kScenes, &errors);
+        jl::installMessageDispatcher(*e);
+        std::ostringstream out;
+        jl::Driver driver(*e, out);
+        std::string error;
+        bool started = driver.start("1", &error);
+        state.ResumeTiming();
+        int status = started ? driver.runScript(script.str()) : 2;
+        state.PauseTiming();
+        if (status != 0) {
+            state.SkipWithError(("the play-through failed: " + (started ? out.str().substr(0, 300) : error)).c_str());
+            break;
+        }
+        e.reset();
+        state.ResumeTiming();
+    }
+    jl::Log::setOutputEnabled(true);
+    jl::resetStatics();
+}
+BENCHMARK(BM_GamePlayThrough)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool registered = [] {
     auto names = sceneNames();

@@ -31,6 +31,9 @@ public:
     Vec2 pointerPosition() const { return pointerPos_; }
     bool pointerPressed() const { return pressed_; }
     Object* pressedObject() const { return press_.get(); }
+    // What the pointer went down on in this frame's input step, even when it came up again in the
+    // same step (a tap quicker than a frame); null when it went down on nothing or not at all.
+    Object* pressedThisFrame() const { return pressedThisFrame_.get(); }
 
     // Queued by front-ends; applied at the next frame's input step, in order.
     void queueKeyDown(Key k);
@@ -58,6 +61,7 @@ private:
     bool dragging_ = false;
     Vec2 pressPos_;
     Ref<Object> press_;
+    Ref<Object> pressedThisFrame_;
 };
 
 }  // namespace jl

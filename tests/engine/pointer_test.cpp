@@ -63,6 +63,23 @@ TEST(Pointer, ChildWithoutHandlerPassesDownToNearestAncestorWithOneAndClickWitho
     EXPECT_EQ(g->got, (V{"down", "up", "click"}));
 }
 
+TEST(Pointer, ATapQuickerThanAFrameStillTellsWhatWasPressedThatFrame) {
+    Engine e;
+    Object* b = box(e, "Button", {0, 0}, {100, 100});
+    auto* g = b->addComponent<Grab>();
+    e.input().queuePointerDown({10, 10});
+    e.input().queuePointerUp({10, 10});
+    e.tick();
+    EXPECT_EQ(g->got, (V{"down", "up", "click"}));
+    EXPECT_EQ(e.input().pressedObject(), nullptr);
+    EXPECT_EQ(e.input().pressedThisFrame(), b);
+    e.tick();
+    EXPECT_EQ(e.input().pressedThisFrame(), nullptr);
+    e.input().queuePointerDown({500, 500});  // on nothing
+    e.tick();
+    EXPECT_EQ(e.input().pressedThisFrame(), nullptr);
+}
+
 TEST(Pointer, MaskClipsHitsOutsideItsRect) {
     Engine e;
     Object* mask = box(e, "Mask", {0, 0}, {50, 50});

@@ -426,7 +426,7 @@ bool WindowApp::frame() {
     engine_->tick(std::clamp(dt, 0.f, 0.1f));
     if (tapQueued_) {
         tapQueued_ = false;
-        Object* pressed = engine_->input().pressedObject();
+        Object* pressed = engine_->input().pressedThisFrame();  // a quick tap is already released
         if (auto* b = pressed ? pressed->getComponent<Button>() : nullptr; b && b->interactable && audio_)
             audio_->play(kTapClip, false, 0.8f, nullptr);
     }
