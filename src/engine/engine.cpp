@@ -683,7 +683,6 @@ bool Engine::sendMessageNow(const std::string& objectName, const std::string& me
 
 void Engine::runInput() {
     for (auto& k : input_.keys_) k.down = k.up = false;
-    input_.pressedThisFrame_ = nullptr;
     auto events = std::move(input_.queue_);
     input_.queue_.clear();
     for (auto& e : events) {
@@ -760,7 +759,7 @@ void Engine::dispatchPointer(const Input::Event& e) {
             in.dragging_ = false;
             in.pressPos_ = e.pos;
             in.press_ = t;
-            in.pressedThisFrame_ = t;
+            if (in.onPress) guarded("pointer press", nullptr, [&] { in.onPress(t); });
             ev.pressPosition = e.pos;
             ev.pointerPress = t;
             deliver<PointerDownHandler>(t, [&](PointerDownHandler& h) { h.onPointerDown(ev); });

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "engine/math.h"
@@ -31,9 +32,10 @@ public:
     Vec2 pointerPosition() const { return pointerPos_; }
     bool pointerPressed() const { return pressed_; }
     Object* pressedObject() const { return press_.get(); }
-    // What the pointer went down on in this frame's input step, even when it came up again in the
-    // same step (a tap quicker than a frame); null when it went down on nothing or not at all.
-    Object* pressedThisFrame() const { return pressedThisFrame_.get(); }
+    // Called as each pointer-down is delivered, with what it went down on (null: nothing), before
+    // its handlers run: a tap quicker than a frame, or one whose click loads another scene, is
+    // still seen (the front-ends' tap sound).
+    std::function<void(Object* pressed)> onPress;
 
     // Queued by front-ends; applied at the next frame's input step, in order.
     void queueKeyDown(Key k);
@@ -61,7 +63,6 @@ private:
     bool dragging_ = false;
     Vec2 pressPos_;
     Ref<Object> press_;
-    Ref<Object> pressedThisFrame_;
 };
 
 }  // namespace jl

@@ -185,6 +185,11 @@ namespace {
 AudioOutput* g_audio = nullptr;
 }
 void setAudioOutput(AudioOutput* out) { g_audio = out; }
+bool pressesAButton(const Object* o) {
+    auto* b = o ? o->getComponent<Button>() : nullptr;
+    return b && b->interactable;
+}
+
 void playClip(const std::string& clip, float volume) {
     if (g_audio && !clip.empty()) g_audio->play(clip, false, volume, nullptr);
 }

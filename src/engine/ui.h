@@ -172,6 +172,8 @@ public:
 void setAudioOutput(AudioOutput* out);  // nullptr: silent
 // A one-shot sound not tied to a source (an animation's event); nothing without an output.
 void playClip(const std::string& clip, float volume = 1);
+// Whether a press on `o` presses a button that can be pressed (the front-ends' tap sound).
+bool pressesAButton(const Object* o);
 
 class AudioSource : public Component {
     JL_COMPONENT(AudioSource)

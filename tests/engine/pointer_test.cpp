@@ -63,21 +63,37 @@ TEST(Pointer, ChildWithoutHandlerPassesDownToNearestAncestorWithOneAndClickWitho
     EXPECT_EQ(g->got, (V{"down", "up", "click"}));
 }
 
-TEST(Pointer, ATapQuickerThanAFrameStillTellsWhatWasPressedThatFrame) {
+TEST(Pointer, EveryPressIsToldAsItLandsEvenATapWhoseClickDestroysItsButton) {
     Engine e;
-    Object* b = box(e, "Button", {0, 0}, {100, 100});
-    auto* g = b->addComponent<Grab>();
+    Object* o = box(e, "Button", {0, 0}, {100, 100});
+    auto* button = o->addComponent<Button>();
+    button->onClick.addListener([&] { e.destroy(o); });  // as a click that loads another scene
+    std::vector<std::pair<Object*, bool>> told;  // what was pressed, and whether it pressed a button
+    e.input().onPress = [&](Object* p) { told.push_back({p, pressesAButton(p)}); };
     e.input().queuePointerDown({10, 10});
     e.input().queuePointerUp({10, 10});
     e.tick();
-    EXPECT_EQ(g->got, (V{"down", "up", "click"}));
-    EXPECT_EQ(e.input().pressedObject(), nullptr);
-    EXPECT_EQ(e.input().pressedThisFrame(), b);
-    e.tick();
-    EXPECT_EQ(e.input().pressedThisFrame(), nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, o);
+    EXPECT_TRUE(told[0].second);
     e.input().queuePointerDown({500, 500});  // on nothing
     e.tick();
-    EXPECT_EQ(e.input().pressedThisFrame(), nullptr);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].first, nullptr);
+    EXPECT_FALSE(told[1].second);
+}
+
+TEST(Pointer, APressOnAButtonThatCannotBePressedIsNoButtonPress) {
+    Engine e;
+    Object* o = box(e, "Button", {0, 0}, {100, 100});
+    auto* button = o->addComponent<Button>();
+    Object* plain = box(e, "Handler", {300, 0}, {100, 100});
+    plain->addComponent<Grab>();
+    EXPECT_TRUE(pressesAButton(o));
+    button->interactable = false;
+    EXPECT_FALSE(pressesAButton(o));
+    EXPECT_FALSE(pressesAButton(plain));
+    EXPECT_FALSE(pressesAButton(nullptr));
 }
 
 TEST(Pointer, MaskClipsHitsOutsideItsRect) {

@@ -331,7 +331,6 @@ void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
                 continue;
             }
             engine_->input().queuePointerDown(e.world);
-            tapQueued_ = true;
         } else if (e.kind == PointerFilter::Out::Move) {
             engine_->input().queuePointerMove(e.world);
         } else {
@@ -424,18 +423,17 @@ bool WindowApp::frame() {
     lastFrame_ = now;
     // A stall (dragging the window, a breakpoint) is one long frame, not a jump in the game.
     engine_->tick(std::clamp(dt, 0.f, 0.1f));
-    if (tapQueued_) {
-        tapQueued_ = false;
-        Object* pressed = engine_->input().pressedThisFrame();  // a quick tap is already released
-        if (auto* b = pressed ? pressed->getComponent<Button>() : nullptr; b && b->interactable && audio_)
-            audio_->play(kTapClip, false, 0.8f, nullptr);
-    }
     draw();
     present();
     return true;
 }
 
 int WindowApp::run() {
+    // The tap sound lands with the press, so a click quicker than a frame, or one that loads
+    // another scene, still sounds. Scripts play silently as before.
+    engine_->input().onPress = [this](Object* pressed) {
+        if (audio_ && pressesAButton(pressed)) audio_->play(kTapClip, false, 0.8f, nullptr);
+    };
     while (opt_.frames < 0 || framesDrawn_ < opt_.frames) {
         if (!frame()) break;
         pace();

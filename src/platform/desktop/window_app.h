@@ -117,7 +117,6 @@ private:
     PointerFilter pointer_;
     bool quit_ = false;
     bool sceneLoaded_ = false;
-    bool tapQueued_ = false;
     long long framesDrawn_ = 0;
     double firstFrameSeconds_ = -1;
     std::chrono::steady_clock::time_point started_, lastFrame_, nextFrame_;

@@ -58,8 +58,6 @@ struct WebApp {
     LocalStorageStore* store = nullptr;  // owned by the engine
     double lastFrameMs = 0;
     long long frames = 0;
-    bool tapQueued = false;  // a press waits for the next tick
-    std::vector<std::pair<int, Vec2>> heldPointer;  // pointer events kept for the next frame
     bool test = false;
     float timeScale = 1;  // test mode only: game seconds per real second
     int logSink = -1;
@@ -81,12 +79,6 @@ void drawableSize(int* w, int* h) {
 
 void queuePointer(int kind, Vec2 world) {
     WebApp& a = *app;
-    // A tap quicker than a frame (touch taps often are) keeps its release for the next frame, so the
-    // game sees the press held for a tick as it does a slower one, and the tap sound finds its button.
-    if (!a.heldPointer.empty() || (kind == 2 && a.tapQueued)) {
-        a.heldPointer.push_back({kind, world});
-        return;
-    }
     auto& in = a.engine->input();
     if (kind == 0) {
         if (a.renderer->muteButtonRect().contains(world)) {
@@ -96,7 +88,6 @@ void queuePointer(int kind, Vec2 world) {
             return;
         }
         in.queuePointerDown(world);
-        a.tapQueued = true;
     } else if (kind == 1) {
         in.queuePointerMove(world);
     } else {
@@ -106,20 +97,11 @@ void queuePointer(int kind, Vec2 world) {
 
 void frame() {
     WebApp& a = *app;
-    auto held = std::move(a.heldPointer);
-    a.heldPointer.clear();
-    for (auto& [kind, world] : held) queuePointer(kind, world);
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
     // A hidden tab gets no frames; coming back is one long frame, not a jump in the game.
     a.engine->tick(std::clamp(dt, 0.f, 0.1f) * a.timeScale);
-    if (a.tapQueued) {
-        a.tapQueued = false;
-        Object* pressed = a.engine->input().pressedObject();
-        if (auto* b = pressed ? pressed->getComponent<Button>() : nullptr; b && b->interactable)
-            a.audio.play(kTapClip, false, 0.8f, nullptr);
-    }
     int w = 0, h = 0;
     drawableSize(&w, &h);
     if (w > 0 && h > 0) a.renderer->draw(*a.engine, w, h);
@@ -168,6 +150,11 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     a.renderer->front.muteButton = true;
 
     a.engine = std::make_unique<Engine>();
+    // The tap sound lands with the press: touch taps are often quicker than a frame, and a click
+    // that loads another scene has destroyed its button by the frame's end.
+    a.engine->input().onPress = [](Object* pressed) {
+        if (pressesAButton(pressed)) app->audio.play(kTapClip, false, 0.8f, nullptr);
+    };
     std::string seed = argValue(args, "--seed");
     Random::seed(!seed.empty() ? std::strtoull(seed.c_str(), nullptr, 10)
                                : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
