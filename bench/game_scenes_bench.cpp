@@ -29,8 +29,8 @@ std::vector<std::string> sceneNames() {
     return names;
 }
 
-// A fresh engine on the game's scene folder, in scene `index` after `settle` seconds.
-std::unique_ptr<jl::Engine> startIn(int index, float settle, std::string* error) {
+// A fresh engine on the game's scene folder, no scene loaded yet.
+std::unique_ptr<jl::Engine> gameEngine(std::string* error) {
     jl::resetStatics();
     auto e = std::make_unique<jl::Engine>();
     std::vector<std::string> errors;
@@ -39,6 +39,13 @@ std::unique_ptr<jl::Engine> startIn(int index, float settle, std::string* error)
         return nullptr;
     }
     jl::installMessageDispatcher(*e);
+    return e;
+}
+
+// A fresh engine on the game's scene folder, in scene `index` after `settle` seconds.
+std::unique_ptr<jl::Engine> startIn(int index, float settle, std::string* error) {
+    auto e = gameEngine(error);
+    if (!e) return nullptr;
     if (!e->loadSceneNow(index)) {
         *error = "the scene does not load";
         return nullptr;
@@ -84,29 +91,32 @@ void sceneFrame(benchmark::State& state, int index, bool capture) {
 void BM_GamePlayThrough(benchmark::State& state) {
     jl::Log::setOutputEnabled(false);
     std::ifstream in(std::string(JL_SOURCE_DIR) + "/tests/game_scenes/game_playthrough.jls");
-    std::stringstream script;
-    script << in.rdbuf();
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string script = text.str();
+    bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
-        jl::resetStatics();
-        jl::Random::seed(1);  // the script's own `--seed 1`: its checks read the seeded request
-        auto e = std::make_unique<jl::Engine>();
-        std::vector<std::string> errors;
-        jl::registerSceneDirectory(*e, kScenes, &errors);
-        jl::installMessageDispatcher(*e);
-        std::ostringstream out;
-        jl::Driver driver(*e, out);
-        std::string error;
-        bool started = driver.start("1", &error);
-        state.ResumeTiming();
-        int status = started ? driver.runScript(script.str()) : 2;
-        state.PauseTiming();
-        if (status != 0) {
-            state.SkipWithError(("the play-through failed: " + (started ? out.str().substr(0, 300) : error)).c_str());
-            break;
+        {  // the engine and the driver are made and destroyed outside the timing
+            std::string error;
+            auto e = gameEngine(&error);
+            if (e) {
+                jl::Random::seed(1);  // the script's own `--seed 1`: its checks read the seeded request
+                std::ostringstream out;
+                jl::Driver driver(*e, out);
+                bool started = driver.start("1", &error);
+                state.ResumeTiming();
+                int status = started ? driver.runScript(script) : 2;
+                state.PauseTiming();
+                if (status != 0) error = "the play-through failed: " + (started ? out.str().substr(0, 300) : error);
+            }
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                failed = true;
+            }
         }
-        e.reset();
         state.ResumeTiming();
+        if (failed) break;
     }
     jl::Log::setOutputEnabled(true);
     jl::resetStatics();
