@@ -16,6 +16,17 @@ constexpr int kBatchLookBack = 8;
 // could split a batch of sprites.
 constexpr float kOpaqueMinShare = 0.125f;
 
+// The drawn box of a trimmed region as fractions of the region (x from its left, y from its
+// bottom), with the texture coordinates narrowed to the same texels.
+Rect trimmedPart(const SpriteRegion& r, const ImageRgba& page, float& u0, float& v0, float& u1, float& v1) {
+    float W = static_cast<float>(page.width), H = static_cast<float>(page.height);
+    float w = static_cast<float>(r.w), h = static_cast<float>(r.h);
+    u0 += static_cast<float>(r.trim[0]) / W, u1 -= static_cast<float>(r.trim[2]) / W;
+    v0 += static_cast<float>(r.trim[3]) / H, v1 -= static_cast<float>(r.trim[1]) / H;
+    return {static_cast<float>(r.trim[0]) / w, static_cast<float>(r.trim[1]) / h,
+            1 - static_cast<float>(r.trim[0] + r.trim[2]) / w, 1 - static_cast<float>(r.trim[1] + r.trim[3]) / h};
+}
+
 Rect bounds(const Vec2 c[4]) {
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (int i = 1; i < 4; ++i) {
@@ -294,15 +305,10 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
         addLocalQuad(m, t.id, local, t.u0 + hu, t.v0 + hv, t.u1 - hu, t.v1 - hv, rgba, true);
         return;
     }
-    if (r && r->trimmed()) {
-        const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
-        float W = static_cast<float>(page.width), H = static_cast<float>(page.height);
-        float kx = local.width / static_cast<float>(r->w), ky = local.height / static_cast<float>(r->h);
-        Rect inner{local.x + static_cast<float>(r->trim[0]) * kx, local.y + static_cast<float>(r->trim[1]) * ky,
-                   local.width - static_cast<float>(r->trim[0] + r->trim[2]) * kx,
-                   local.height - static_cast<float>(r->trim[1] + r->trim[3]) * ky};
-        addLocalQuad(m, t.id, inner, t.u0 + static_cast<float>(r->trim[0]) / W, t.v0 + static_cast<float>(r->trim[3]) / H,
-                     t.u1 - static_cast<float>(r->trim[2]) / W, t.v1 - static_cast<float>(r->trim[1]) / H, rgba);
+    if (r && r->trimmed() && r->w > 0 && r->h > 0) {
+        Rect f = trimmedPart(*r, atlas_->pages()[static_cast<size_t>(r->page)].image, t.u0, t.v0, t.u1, t.v1);
+        Rect inner{local.x + f.x * local.width, local.y + f.y * local.height, f.width * local.width, f.height * local.height};
+        addLocalQuad(m, t.id, inner, t.u0, t.v0, t.u1, t.v1, rgba);
         return;
     }
     addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba);
@@ -413,15 +419,11 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
         Vec2 bl = q.corners[0], br = q.corners[1], tr = q.corners[2], tl = q.corners[3];
         const SpriteRegion* r = atlas_ ? atlas_->find(q.region) : nullptr;
         if (r && r->trimmed() && r->w > 0 && r->h > 0) {
-            const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
-            float W = static_cast<float>(page.width), H = static_cast<float>(page.height);
-            float s0 = static_cast<float>(r->trim[0]) / static_cast<float>(r->w), s1 = 1 - static_cast<float>(r->trim[2]) / static_cast<float>(r->w);
-            float t0 = static_cast<float>(r->trim[1]) / static_cast<float>(r->h), t1 = 1 - static_cast<float>(r->trim[3]) / static_cast<float>(r->h);
+            Rect f = trimmedPart(*r, atlas_->pages()[static_cast<size_t>(r->page)].image, t.u0, t.v0, t.u1, t.v1);
             auto at = [&](float s, float u) { return (bl + (br - bl) * s) * (1 - u) + (tl + (tr - tl) * s) * u; };
-            Vec2 nbl = at(s0, t0), nbr = at(s1, t0), ntr = at(s1, t1), ntl = at(s0, t1);
+            Vec2 nbl = at(f.x, f.y), nbr = at(f.x + f.width, f.y), ntr = at(f.x + f.width, f.y + f.height),
+                 ntl = at(f.x, f.y + f.height);
             bl = nbl, br = nbr, tr = ntr, tl = ntl;
-            t.u0 += static_cast<float>(r->trim[0]) / W, t.u1 -= static_cast<float>(r->trim[2]) / W;
-            t.v0 += static_cast<float>(r->trim[3]) / H, t.v1 -= static_cast<float>(r->trim[1]) / H;
         }
         Vec2 w[4] = {m.apply(bl), m.apply(tl), m.apply(tr), m.apply(br)};
         addQuad(t.id, w, t.u0, t.v0, t.u1, t.v1, packColor(c));
