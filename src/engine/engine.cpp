@@ -673,12 +673,65 @@ void Engine::postMessage(std::string objectName, std::string method, std::string
 
 void Engine::postMainThread(std::function<void()> fn) { messages_.push_back({{}, {}, {}, std::move(fn)}); }
 
+namespace {
+// Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+// A name from outside as a log line shows it: at most 64 bytes, control characters and bytes of
+// text that is not UTF-8 as \xNN.
+std::string shownName(std::string_view s) {
+    constexpr size_t kShown = 64;
+    static constexpr char hex[] = "0123456789abcdef";
+    bool utf8 = isUtf8(s);
+    size_t n = std::min(s.size(), kShown);
+    if (utf8)
+        while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;  // whole characters
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (n < s.size()) out += "…";
+    return out;
+}
+}  // namespace
+
 bool Engine::sendMessageNow(const std::string& objectName, const std::string& method, const std::string& arg) {
+    // The host reaches only its own callbacks; whatever else arrives is logged and dropped untouched.
+    auto refuse = [&](const std::string& why) {
+        Log::warning(format("Refused the host message {0} to '{1}': {2}", shownName(method), shownName(objectName), why));
+        return false;
+    };
+    if (arg.size() > kMaxMessageText) return refuse(format("its text is longer than {0} bytes", kMaxMessageText));
+    if (!isUtf8(arg)) return refuse("its text is not UTF-8");
     Object* o = findActiveObject(objectName);
-    if (!o || !dispatcher_) return false;
+    if (!o) return refuse("no active object has that name");
+    if (!dispatcher_) return refuse("nothing takes messages");
     bool ok = false;
-    guarded("message", nullptr, [&] { ok = dispatcher_(*o, method, arg); });
-    return ok;
+    bool ran = guarded("message", nullptr, [&] { ok = dispatcher_(*o, method, arg); });
+    if (!ran) return false;  // the fault is logged already
+    return ok ? true : refuse("it is not a host callback of that object");
 }
 
 void Engine::runInput() {

@@ -185,8 +185,11 @@ public:
     void postMainThread(std::function<void()> fn);
     using MessageDispatcher = std::function<bool(Object& target, const std::string& method, const std::string& arg)>;
     void setMessageDispatcher(MessageDispatcher d) { dispatcher_ = std::move(d); }
-    // Delivers a message at once (between frames): the driver's `host` command.
+    // Delivers a message at once (between frames): the driver's `host` command. A message that no
+    // host callback of the named object takes, or whose text is not UTF-8 or is longer than
+    // kMaxMessageText, is refused with a warning naming object and method, and runs nothing.
     bool sendMessageNow(const std::string& objectName, const std::string& method, const std::string& arg);
+    static constexpr size_t kMaxMessageText = 4096;
 
     // ---- services
     SettingsStore& store();

@@ -1,5 +1,6 @@
 #include "host/ADSS.h"
 
+#include "engine/log.h"
 #include "host/MyHelper.h"
 #include "host/host_call.h"
 #include "scene/reflect.h"
@@ -17,6 +18,7 @@ void ADSS::ShowCustomAd() { ShowAD("ShowAD_YS"); }
 void ADSS::ShowAD_JL() { ShowAD("ShowAD_JL"); }
 void ADSS::ShowRewardVideoAd(std::function<void()> onReward) {
     rewardCallback = std::move(onReward);
+    rewardPending_ = true;
     ShowAD("ShowAD_JL");
 }
 void ADSS::CleanPackageData() { ShowAD("CleanPackageData"); }
@@ -25,6 +27,12 @@ void ADSS::GameExit() { ShowAD("GameExit"); }
 void ADSS::StartGame() { ShowAD("StartGame"); }
 
 void ADSS::RVCallBack(std::string) {
+    // One advert pays once: a repeated or unasked-for report would otherwise pay again.
+    if (!rewardPending_) {
+        Log::warning("RVCallBack without a rewarded advert waiting: nothing paid");
+        return;
+    }
+    rewardPending_ = false;
     // A copy: the callback may replace itself while it runs.
     if (auto cb = rewardCallback) cb();
 }

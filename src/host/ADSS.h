@@ -20,7 +20,8 @@ public:
     void ShowAD_Panel();
     void ShowCustomAd();
     void ShowAD_JL();
-    // The rewarded advert: `onReward` runs at each later RVCallBack until someone replaces it.
+    // The rewarded advert: `onReward` runs at the next RVCallBack, once; a host that reports the
+    // same advert again pays nothing more until the next request.
     void ShowRewardVideoAd(std::function<void()> onReward);
     void CleanPackageData();
     void ShowAD_Test();
@@ -29,10 +30,12 @@ public:
 
     // Called back by the host; the text is ignored.
     void RVCallBack(std::string arg);
+    bool rewardPending() const { return rewardPending_; }
 
     template <class B>
     static void reflect(B& t) {
         t.property("rewardCallback", [](const ADSS& a) { return static_cast<bool>(a.rewardCallback); })
+            .property("rewardPending", [](const ADSS& a) { return a.rewardPending_; })
             .op("ShowAD_Panel", &ADSS::ShowAD_Panel)
             .op("ShowCustomAd", &ADSS::ShowCustomAd)
             .op("ShowAD_JL", &ADSS::ShowAD_JL)
@@ -40,11 +43,12 @@ public:
             .op("ShowAD_Test", &ADSS::ShowAD_Test)
             .op("GameExit", &ADSS::GameExit)
             .op("StartGame", &ADSS::StartGame)
-            .op("RVCallBack", &ADSS::RVCallBack);
+            .hostCallback("RVCallBack", &ADSS::RVCallBack);
     }
 
 private:
     void ShowAD(const std::string& ADName);
+    bool rewardPending_ = false;  // an advert was asked for and has not paid yet
 };
 
 }  // namespace jl

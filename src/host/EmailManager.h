@@ -31,7 +31,7 @@ public:
             .field("TestValue", &EmailManager::TestValue)
             .staticField("mailDomainSuffix", &EmailManager::mailDomainSuffix)
             .op("SetEmail", &EmailManager::SetEmail)
-            .op("setEmail", &EmailManager::setEmail);
+            .hostCallback("setEmail", &EmailManager::setEmail);
     }
 };
 

@@ -27,7 +27,7 @@ public:
             .field("gameName", &GameName::gameName)
             .field("TestValue", &GameName::TestValue)
             .op("SetEmail", &GameName::SetEmail)
-            .op("setEmail", &GameName::setEmail);
+            .hostCallback("setEmail", &GameName::setEmail);
     }
 };
 

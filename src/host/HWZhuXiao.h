@@ -15,7 +15,7 @@ public:
     template <class B>
     static void reflect(B& t) {
         reflectShared<HWZhuXiao>(t);
-        t.op("SetZhuXiao", &HWZhuXiao::SetZhuXiao).op("setZhuXiao", &HWZhuXiao::setZhuXiao);
+        t.op("SetZhuXiao", &HWZhuXiao::SetZhuXiao).hostCallback("setZhuXiao", &HWZhuXiao::setZhuXiao);
     }
 
 protected:

@@ -18,7 +18,7 @@ public:
         reflectShared<MoreGameManager>(t);
         t.op("SetMoreGame", &MoreGameManager::SetMoreGame)
             .op("MoreGame", &MoreGameManager::MoreGame)
-            .op("setMoreGame", &MoreGameManager::setMoreGame);
+            .hostCallback("setMoreGame", &MoreGameManager::setMoreGame);
     }
 
 protected:

@@ -18,7 +18,7 @@ public:
         reflectShared<PolicyManager>(t);
         t.op("SetPolicy", &PolicyManager::SetPolicy)
             .op("Policy", &PolicyManager::Policy)
-            .op("setPolicy", &PolicyManager::setPolicy);
+            .hostCallback("setPolicy", &PolicyManager::setPolicy);
     }
 
 protected:

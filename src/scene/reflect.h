@@ -605,6 +605,8 @@ struct OpInfo {
     std::function<bool(Component&, const Json* arg, const ReadContext&)> call;
     // Whether `arg` fits, without calling; null for operations without an argument.
     std::function<bool(const Json& arg, const ReadContext&)> check;
+    // The host app may call it back by name (a message); every other operation is for bindings only.
+    bool hostCallback = false;
 };
 
 struct StaticInfo {
@@ -722,6 +724,13 @@ public:
                               D value{};
                               return Codec<D>::read(value, arg, ctx);
                           }});
+        return *this;
+    }
+    // An operation that the host app calls back (one text); still bindable like any other.
+    template <class R, class A>
+    TypeBuilder& hostCallback(const char* name, R (C::*fn)(A)) {
+        op(name, fn);
+        t_.ops.back().hostCallback = true;
         return *this;
     }
     template <class T>

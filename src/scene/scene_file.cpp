@@ -516,20 +516,21 @@ bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::
 }
 
 void installMessageDispatcher(Engine& e) {
+    // Only operations declared as host callbacks take messages: a message is outside input, and the
+    // rest (paying, saving, clearing) must stay reachable from the game's own buttons alone.
     e.setMessageDispatcher([](Object& target, const std::string& method, const std::string& arg) {
         for (size_t i = 0; i < target.components().size(); ++i) {
             Component& c = *target.components()[i];
             if (c.isDestroyed()) continue;
             const TypeInfo* t = typeInfoOf(c);
             const OpInfo* op = t ? t->op(method) : nullptr;
-            if (!op || (op->argKind != "text" && op->argKind != "none")) continue;
+            if (!op || !op->hostCallback || op->argKind != "text") continue;
             Json text = arg;
             std::string error;
-            if (!callOperation(c, method, op->argKind == "text" ? &text : nullptr, &error))
+            if (!callOperation(c, method, &text, &error))
                 Log::error(format("Message {0} to '{1}' failed: {2}", method, target.name(), error));
             return true;
         }
-        Log::warning(format("No component on '{0}' takes the message {1}", target.name(), method));
         return false;
     });
 }

@@ -47,7 +47,7 @@ void DrvCounter::reflect(TypeBuilder<DrvCounter>& t) {
         .op("StartTimer", &DrvCounter::StartTimer)
         .op("Grow", &DrvCounter::Grow)
         .op("CallHost", &DrvCounter::CallHost)
-        .op("OnHostMessage", &DrvCounter::OnHostMessage)
+        .hostCallback("OnHostMessage", &DrvCounter::OnHostMessage)
         .op("Fault", &DrvCounter::Fault);
 }
 

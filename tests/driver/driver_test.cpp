@@ -342,10 +342,12 @@ TEST_F(DriverTest, HostDeliversAMessageAtOnceAndHostCallsListsNewCallsOnly) {
     EXPECT_EQ(engine->frameCount(), f0);
     EXPECT_EQ(counter()->lastMessage, "hello there");
     EXPECT_EQ(out.str(), "{\"host\":\"ShowAD_JL\",\"args\":[]}\n{\"host\":\"Share\",\"args\":[\"a\",\"b c\",\"d\"]}\n");
+    // The game refusing a message is the game's behaviour, printed, not a failed command.
+    EXPECT_EQ(run("host Manager NoSuchMethod x"), 0);
+    EXPECT_EQ(lines()[0]["refused"], "host Manager NoSuchMethod");
+    EXPECT_EQ(lines()[0]["line"], 1);
     EXPECT_EQ(run("host Nobody M x"), 1);
     EXPECT_EQ(lines()[0]["error"], "host: no active object named 'Nobody'");
-    EXPECT_EQ(run("host Manager NoSuchMethod x"), 1);
-    EXPECT_EQ(lines()[0]["error"], "host: Manager did not take NoSuchMethod");
 }
 
 // ---------------------------------------------------------------- references

@@ -105,19 +105,26 @@ TEST(ADSS, WrappersSendTheirHostMethods) {
     for (auto& c : w.host().calls) EXPECT_TRUE(c.args.empty());
 }
 
-TEST(ADSS, RewardCallbackRunsAtEachCallBackUntilReplaced) {
+TEST(ADSS, EachRequestedAdvertPaysOnceHoweverOftenTheHostReportsIt) {
     HostWorld w;
     w.scenes({"Entry"});
     ADSS* a = ADSS::Ins();
-    a->RVCallBack("");  // none set: nothing
+    a->RVCallBack("");  // none asked for: nothing
     int first = 0, second = 0;
     a->ShowRewardVideoAd([&] { ++first; });
+    EXPECT_TRUE(a->rewardPending());
     a->RVCallBack("1");
-    a->RVCallBack("anything");
-    a->ShowRewardVideoAd([&] { ++second; });
+    a->RVCallBack("anything");  // the same advert reported again
+    EXPECT_FALSE(a->rewardPending());
+    a->ShowRewardVideoAd([&] { ++first; });
+    a->RVCallBack("");
+    a->ShowRewardVideoAd([&] { ++second; });  // a later request replaces the prize of an unpaid one
+    a->RVCallBack("");
     a->RVCallBack("");
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 1);
+    EXPECT_TRUE(static_cast<bool>(a->rewardCallback)) << "the callback itself is kept";
+    EXPECT_TRUE(w.log.contains("RVCallBack without a rewarded advert waiting"));
 }
 
 TEST(ADSS, ACallbackMayReplaceItselfWhileItRuns) {
@@ -130,6 +137,8 @@ TEST(ADSS, ACallbackMayReplaceItselfWhileItRuns) {
         a->rewardCallback = [&] { runs += 10; };
     });
     a->RVCallBack("");
+    EXPECT_EQ(runs, 1);
+    a->ShowRewardVideoAd(a->rewardCallback);
     a->RVCallBack("");
     EXPECT_EQ(runs, 11);
 }
@@ -149,13 +158,16 @@ struct SpeedUpScene : HostWorld {
     int coins() const { return wallet->currentCoins; }
 };
 
-TEST(JL2SpeedUp, EachCallBackAfterAPressPays800) {
+TEST(JL2SpeedUp, EachPressPays800OnceItsAdvertIsReported) {
     SpeedUpScene s;
     int before = s.coins();
     s.button->onClick.invoke();
     EXPECT_EQ(s.hostMethods(), std::vector<std::string>{"ShowAD_JL"});
     EXPECT_EQ(s.coins(), before) << "nothing before the host reports the advert";
     ADSS::Ins()->RVCallBack("");
+    ADSS::Ins()->RVCallBack("");
+    EXPECT_EQ(s.coins(), before + 800);
+    s.button->onClick.invoke();
     ADSS::Ins()->RVCallBack("");
     EXPECT_EQ(s.coins(), before + 1600);
 }

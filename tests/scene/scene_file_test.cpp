@@ -414,18 +414,19 @@ TEST_F(SceneFileTest, CallOperationChecksTheOperationAndItsArgument) {
     EXPECT_EQ(p->hits, 1);
 }
 
-TEST_F(SceneFileTest, HostMessagesCallTheFirstComponentWithATextOperation) {
+TEST_F(SceneFileTest, HostMessagesCallOnlyOperationsDeclaredAsHostCallbacks) {
     ASSERT_TRUE(load(R"({"objects":[{"name":"Bridge","components":[{"type":"Image"},{"type":"Probe"}]}]})").empty());
     installMessageDispatcher(engine);
     auto* p = comp<Probe>("/Bridge");
     EXPECT_TRUE(engine.sendMessageNow("Bridge", "Say", "from host"));
     EXPECT_EQ(p->said, "from host");
-    EXPECT_TRUE(engine.sendMessageNow("Bridge", "Hit", "ignored"));
-    EXPECT_EQ(p->hits, 1);
     LogCapture log;
+    EXPECT_FALSE(engine.sendMessageNow("Bridge", "Hit", "ignored")) << "bindable, but not a host callback";
+    EXPECT_EQ(p->hits, 0);
     EXPECT_FALSE(engine.sendMessageNow("Bridge", "Add", "3")) << "an int operation does not take messages";
     EXPECT_FALSE(engine.sendMessageNow("Bridge", "Nope", ""));
     EXPECT_EQ(p->count, 0);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "Refused the host message Hit to 'Bridge'"));
     engine.postMessage("Bridge", "Say", "queued");
     engine.tick();
     EXPECT_EQ(p->said, "queued");

@@ -61,7 +61,7 @@ public:
                       [](Probe& p, float v) { p.said = std::to_string(static_cast<int>(v * p.speed)); })
             .op("Hit", &Probe::Hit)
             .op("Add", &Probe::Add)
-            .op("Say", &Probe::Say)
+            .hostCallback("Say", &Probe::Say)
             .op("SetMode", &Probe::SetMode);
     }
 

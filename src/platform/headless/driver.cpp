@@ -829,7 +829,8 @@ void Driver::cmdCall(const std::vector<std::string>& w) {
 void Driver::cmdHost(const std::vector<std::string>& w) {
     std::string arg = w.size() > 3 ? w[3] : std::string();
     if (!engine_.findActiveObject(w[1])) return fail("host: no active object named '" + w[1] + "'");
-    if (!engine_.sendMessageNow(w[1], w[2], arg)) return fail("host: " + w[1] + " did not take " + w[2]);
+    // The game refusing what a host sends is its behaviour, not a fault of the script: it is printed.
+    if (!engine_.sendMessageNow(w[1], w[2], arg)) print(OJson{{"refused", "host " + w[1] + " " + w[2]}, {"line", line_}});
 }
 
 void Driver::cmdHostCalls() {
