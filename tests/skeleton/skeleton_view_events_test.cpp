@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/audio_recorder.h"
 #include "engine/ui.h"
 #include "skeleton/skeleton_view.h"
 #include "skeleton_test_util.h"
@@ -12,15 +13,8 @@
 namespace jl {
 namespace {
 
-struct Recorder : AudioOutput {
-    std::vector<std::string> played;
-    void play(const std::string& clip, bool, float, const void*) override { played.push_back(clip); }
-    void stop(const void*) override {}
-};
-
 TEST(SkeletonViewEvents, EventKeysPlayTheirClipsAsTheViewRuns) {
-    Recorder out;
-    setAudioOutput(&out);
+    test::AudioRecorder out;
     {
         Engine e;
         Object* o = e.createObject("Streamer");
@@ -38,7 +32,6 @@ TEST(SkeletonViewEvents, EventKeysPlayTheirClipsAsTheViewRuns) {
         e.runSeconds(2);
         EXPECT_EQ(out.played.size(), 1u);
     }
-    setAudioOutput(nullptr);
 }
 
 }  // namespace
