@@ -18,6 +18,11 @@ namespace {
 
 void PartTimeController::ActivatePartTimeController() { setEnabled(true); }
 
+void PartTimeController::ReplayShop() {
+    Scene* scene = gameObject()->root()->scene();
+    if (scene) engine().loadScene(scene->name);
+}
+
 std::shared_ptr<Customer> PartTimeController::GetRandomCustomer() {
     if (customers.empty()) {
         Log::warning("No customers available.");
@@ -52,8 +57,7 @@ void PartTimeController::UpdateCurrentCountUI() {
 
 void PartTimeController::onUpdate() {
     if (currentCount == kPraiseCount && !isShowTip) {
-        tipGame->setActive(true);
-        tipText->text = "你太棒啦";
+        ShowTip("你太棒啦", praisePicture);
         isShowTip = true;
     }
     if (currentCount == kWinningCount) {
@@ -143,14 +147,16 @@ void PartTimeController::CheckImageSlotEquality() {
         PlaySoulOutAnimation();
         slotIndex = 0;
         startRoutine(WaitClearImageSlots());
+        if (rightSound) playClip(rightSound.name);
+        if (currentCount == kWinningCount && celebration) celebration->PlayFrom(yes.get(), 0, false);
     } else {
         Log::info("The image slots are different or in a different order.---------不匹配");
         no->setActive(true);
         ShowExpression(2);
         slotIndex = 0;
         startRoutine(WaitClearImageSlots());
-        tipGame->setActive(true);
-        tipText->text = "做错了，下次要注意哦";
+        if (wrongSound) playClip(wrongSound.name);
+        ShowTip("做错了，下次要注意哦", warningPicture);
     }
     canClick = false;
 }
@@ -194,9 +200,16 @@ void PartTimeController::RestoreSoulIn() {
     cupOfBobaTea->setActive(true);
 }
 
+void PartTimeController::ShowTip(const char* text, const Sprite& picture) {
+    tipGame->setActive(true);
+    tipText->text = text;
+    if (Image* pic = tipPicture.get(); pic && picture) pic->sprite = picture;
+}
+
 Routine PartTimeController::WateToCompelete() {
     co_await WaitSeconds(2.f);
     finishPanel->setActive(true);
+    if (celebration) celebration->Burst();
 }
 
 }  // namespace jl

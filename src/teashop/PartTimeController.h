@@ -10,6 +10,7 @@
 #include "scene/reflect.h"
 #include "teashop/Customer.h"
 #include "teashop/CustomerController.h"
+#include "ui/CelebrationEffect.h"
 
 namespace jl {
 
@@ -34,11 +35,20 @@ public:
     Ref<Object> finishPanel;                  // shown when the shop is won
     Ref<Object> tipGame;                      // the tip popup
     Ref<Text> tipText;                        // the tip popup's text
+    // What a child who cannot read the tip sees and hears instead (all optional).
+    Ref<Image> tipPicture;                    // = none // the tip popup's picture
+    Sprite praisePicture;                     // = none // beside the praise
+    Sprite warningPicture;                    // = none // beside the warning after a wrong order
+    AudioClip rightSound;                     // = none // a correct order
+    AudioClip wrongSound;                     // = none // a wrong order
+    Ref<CelebrationEffect> celebration;       // = none // the last order and the finish panel, no coins
 
     static int currentCount;  // = 0 at every start-up // correct orders so far
 
     // Enables the per-frame update, which starts the game (bound in the scene).
     void ActivatePartTimeController();
+    // The finish panel's replay: the shop starts again from 0/8 (its scene loaded afresh).
+    void ReplayShop();
     // A uniformly random customer; none (and a warning) when the list is empty.
     std::shared_ptr<Customer> GetRandomCustomer();
 
@@ -60,6 +70,12 @@ public:
             .field("finishPanel", &PartTimeController::finishPanel)
             .field("tipGame", &PartTimeController::tipGame)
             .field("tipText", &PartTimeController::tipText)
+            .field("tipPicture", &PartTimeController::tipPicture)
+            .field("praisePicture", &PartTimeController::praisePicture)
+            .field("warningPicture", &PartTimeController::warningPicture)
+            .field("rightSound", &PartTimeController::rightSound)
+            .field("wrongSound", &PartTimeController::wrongSound)
+            .field("celebration", &PartTimeController::celebration)
             .readonly("slotIndex", &PartTimeController::slotIndex)
             .readonly("uiRect", &PartTimeController::uiRect)
             .readonly("alphaGroup", &PartTimeController::alphaGroup)
@@ -71,6 +87,7 @@ public:
             .readonly("canClick", &PartTimeController::canClick)
             .readonly("isShowTip", &PartTimeController::isShowTip)
             .op("ActivatePartTimeController", &PartTimeController::ActivatePartTimeController)
+            .op("ReplayShop", &PartTimeController::ReplayShop)
             .op("GetRandomCustomer", &PartTimeController::GetRandomCustomer);
     }
 
@@ -88,6 +105,7 @@ private:
     Routine WateToCompelete();
     // Puts the current customer's expression `index` on the figure and on the bubble.
     void ShowExpression(int index);
+    void ShowTip(const char* text, const Sprite& picture);
 
     int slotIndex = 0;                   // player's slots filled, 0 .. 3
     Ref<Object> uiRect;                  // the cup's rectangle

@@ -109,6 +109,7 @@ class Play:
         if not right:
             self.expect("/Canvas/Tip.active", True)
             self.expect("/Canvas/Tip/Text.text", "做错了，下次要注意哦")
+            self.expect("/Canvas/Tip/Picture.sprite", "icon_retry")
             self.expect("/Canvas/Cup.alpha", 1)
 
     def leave(self):
@@ -179,7 +180,7 @@ def play_open():
     p.note("the music button stops the music and shows the muted icon")
     p.send("click /Canvas/Mute")
     p.expect("/Canvas/Music.AudioSource.isPlaying", False)
-    p.expect("/Canvas/Mute/Icon.sprite", "icon_sound_off")
+    p.expect("/Canvas/Mute/Icon.sprite", "icon_music_off")
     p.save()
 
 
@@ -210,11 +211,28 @@ def play_wrong():
     p.save()
 
 
+def serve_all(p):
+    """Eight right orders in a row, to the finish panel."""
+    for served in range(1, 9):
+        p.tap(p.arrive(refused_tap=False))
+        p.judged(served, True)
+        if served == 4:
+            p.send("frames 1")
+            p.close_tip()
+        if served < 8:
+            p.leave()
+    p.until("/Canvas/Finish.active", True)
+
+
+CELEBRATION = "/Canvas/Celebration.CelebrationEffect"
+
+
 def play_win():
     p = Play("teashop_win", [
         "A whole shop: eight right orders with a wrong one after the fourth; the praise at four, the warning",
-        "after the wrong one, 8/8, the finish panel 2 s after the first frame that sees 8, no ninth customer,",
-        "no coins paid, and the finish panel's home button goes back to Home."])
+        "after the wrong one, 8/8, the eighth order celebrated, the finish panel 2 s after the first frame",
+        "that sees 8 with a second burst, no ninth customer, no coins paid, and the finish panel's home",
+        "button goes back to Home."])
     p.open_shop()
     served = 0
     wrong_done = False
@@ -235,16 +253,24 @@ def play_win():
             p.send("frames 1")
             p.expect("/Canvas/Tip.active", True)
             p.expect("/Canvas/Tip/Text.text", "你太棒啦")
+            p.expect("/Canvas/Tip/Picture.sprite", "icon_star")
             p.close_tip()
         if served < 8:
             p.leave()
+    p.note("the eighth order bursts into sparkles; no coin flies (the shop pays none)")
+    p.expect(CELEBRATION + ".isPlaying", True)
+    p.expect(CELEBRATION + ".pieceCount", 16)
     p.note("the eighth customer still leaves; the finish panel comes 2 s after the first frame at 8")
     p.send("frames 1")
     p.expect("/Canvas/Finish.active", False)
     p.send("wait 1.9")
     p.expect("/Canvas/Finish.active", False)
+    p.expect(CELEBRATION + ".isPlaying", False)
     p.send("wait 0.2")
     p.expect("/Canvas/Finish.active", True)
+    p.expect(CELEBRATION + ".isPlaying", True)
+    p.expect("/Canvas/Finish/Card/Replay.active", True)
+    p.expect("/Canvas/Finish/Card/Home.active", True)
     p.leave()
     p.note("no ninth customer comes and the shop pays nothing")
     p.send("wait 6")
@@ -257,6 +283,28 @@ def play_win():
     p.send("click /Canvas/Finish/Card/Home")
     p.expect("PartTimeController", "null")
     p.expect("CoinManager.currentCoins", 1000)
+    p.save()
+
+
+def play_replay():
+    p = Play("teashop_replay", [
+        "The finish panel's replay: after eight orders the shop starts again from 0/8 behind its play",
+        "button, with the finish panel gone and nothing left over from the last round, and plays as before."])
+    p.open_shop()
+    serve_all(p)
+    p.send("click /Canvas/Finish/Card/Replay")
+    p.send("frames 1")  # the new shop's first frame
+    for ref, v in [("/Canvas/Score/Count.text", "0/8"), ("/Canvas/Finish.active", False),
+                   ("/Canvas/Start.active", True), ("/Canvas/Tip.active", False),
+                   ("/Canvas/Customer.worldPosition", [1200, 90, 0]), ("CoinManager.currentCoins", 1000),
+                   ("PartTimeController.currentCount", 0), (CELEBRATION + ".isPlaying", False)]:
+        p.expect(ref, v)
+    p.note("a new round: the first order counts 1/8 and the finish panel stays away")
+    p.send("click /Canvas/Start/Play")
+    p.tap(p.arrive(refused_tap=False))
+    p.judged(1, True)
+    p.send("wait 3")
+    p.expect("/Canvas/Finish.active", False)
     p.save()
 
 
@@ -279,5 +327,5 @@ def play_home():
 
 
 if __name__ == "__main__":
-    for play in (play_open, play_wrong, play_win, play_home):
+    for play in (play_open, play_wrong, play_win, play_replay, play_home):
         play()

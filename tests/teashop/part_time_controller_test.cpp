@@ -1,4 +1,5 @@
 // The tea shop's order game: taps, the check, the marks and the cup, the praise, the win.
+#include "engine/audio_recorder.h"
 #include "teashop/teashop_fixture.h"
 
 using namespace jl;
@@ -245,6 +246,60 @@ TEST_F(PartTimeControllerTest, NoCustomersWarnsAndNoCustomerComes) {
     EXPECT_TRUE(log.contains(LogLevel::Warning, "No customers available."));
     EXPECT_FLOAT_EQ(t.figure->rect().worldPosition().x, 2);
     EXPECT_FALSE(t.canClick());
+}
+
+}  // namespace
+
+namespace {
+
+// What a child who cannot read gets: a sound for a right and for a wrong order, a picture beside
+// each tip, and a celebration (sparkles, no coins) for the last order and again with the panel.
+TEST_F(PartTimeControllerTest, RightAndWrongSoundTipsCarryPicturesAndTheWinIsCelebrated) {
+    AudioRecorder audio;
+    Image* picture = t.tip->addComponent<Image>();
+    s->tipPicture = picture;
+    s->praisePicture = "icon_star";
+    s->warningPicture = "icon_retry";
+    s->rightSound = "sfx_success";
+    s->wrongSound = "sfx_wrong";
+    Object* fxObj = t.e.createObject("Celebration", t.canvas);
+    auto* fx = fxObj->addComponent<CelebrationEffect>();
+    fx->burstClip = "sfx_cheer";
+    fx->counter = t.canvas;  // would catch a coin flying to it
+    s->celebration = fx;
+    t.start();
+    t.activate();
+    bool wrongDone = false;
+    for (int served = 0; served < 8;) {
+        ASSERT_TRUE(t.waitForOrder()) << served;
+        audio.played.clear();
+        bool wrong = served == 2 && !wrongDone;
+        wrongDone = wrongDone || wrong;
+        t.tapAll(wrong ? wrongFor(t.orderIndices()) : t.orderIndices());
+        t.e.tick();
+        if (wrong) {
+            EXPECT_EQ(audio.played, std::vector<std::string>{"sfx_wrong"});
+            EXPECT_EQ(picture->sprite, Sprite("icon_retry"));
+        } else {
+            ++served;
+            std::vector<std::string> want{"sfx_success"};
+            if (served == 8) want = {"sfx_success", "sfx_cheer"};
+            EXPECT_EQ(audio.played, want) << served;
+            if (served == 4) {
+                t.e.tick();
+                EXPECT_EQ(picture->sprite, Sprite("icon_star"));
+            }
+        }
+        if (served == 8) break;
+        ASSERT_TRUE(t.waitForDeparture());
+    }
+    EXPECT_EQ(fx->gameObject()->childCount(), fx->sparkCount);  // sparkles only: the shop pays no coins
+    audio.played.clear();
+    t.e.runSeconds(2.2);
+    EXPECT_TRUE(t.finish->activeSelf());
+    EXPECT_EQ(audio.played, std::vector<std::string>{"sfx_cheer"});
+    t.e.runSeconds(3);
+    EXPECT_FALSE(fx->IsPlaying());
 }
 
 }  // namespace
