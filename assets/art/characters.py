@@ -91,8 +91,8 @@ def cheeks(c):
         x = fx + s * 70
         c.ellipse((x - 18, fy + 22, x + 18, fy + 40), BLUSH)
 
-def head(player, skin):
-    look = LOOKS[player][skin]
+def head(player, skin, look=None):
+    look = look or LOOKS[player][skin]
     c = Canvas(*HEAD); fx, fy = FACE_C; rx, ry = FACE_R
     kind = look["kind"]
     if kind == "girl":
@@ -151,8 +151,8 @@ def head(player, skin):
     cheeks(c)
     return c.done()
 
-def body(player, skin):
-    look = LOOKS[player][skin]
+def body(player, skin, look=None):
+    look = look or LOOKS[player][skin]
     w, h = BODY; c = Canvas(w, h); m = w / 2
     shirt, pants, shoe = look["shirt"], look["pants"], look["shoe"]
     # legs and shoes
@@ -189,8 +189,8 @@ def body(player, skin):
                 c.ellipse((m + s * 20 - 6, y - 6, m + s * 20 + 6, y + 6), (200, 200, 215, 255))
     return c.done()
 
-def arm(player, skin):
-    look = LOOKS[player][skin]
+def arm(player, skin, look=None):
+    look = look or LOOKS[player][skin]
     w, h = ARM; c = Canvas(w, h); m = w / 2
     sleeve, hand = look["shirt"], look["hand"]
     c.rrect((m - 20, 4, m + 20, 106), 20, rgba(sleeve), outline(sleeve), 4)

@@ -172,6 +172,7 @@ def streamer(player):
 JELLY = 160
 BOTTLE = (96, 160)
 STREAM = (24, 170)
+STREAM_OUT, STREAM_IN = 0.45, 0.75  # the bottle's stream leaves its lip, and is full length (in the mould)
 
 def jelly():
     """One slot that shows a mould, a jelly in its mould or a bottle, by skin."""
@@ -191,9 +192,10 @@ def jelly():
             "skins": skins,
             "animations": [anim("wobble", 0.8,
                                 scale("wobble", (0, (1, 1)), (0.2, (1.08, 0.92)), (0.4, (0.95, 1.06)), (0.6, (1.02, 0.98)), (0.8, (1, 1)))),
-                           # rising from the mould's floor while it is poured, then settling
+                           # empty until the bottle's stream reaches the mould (bottle "pour"), then
+                           # rising from the mould's floor while it is poured, and settling
                            anim("fill", 2.0,
-                                scale("wobble", (0, (1, 0.05)), (1.7, (1, 1.04)), (1.85, (1.03, 0.97)), (2.0, (1, 1)))),
+                                scale("wobble", (0, (1, 0)), (STREAM_IN, (1, 0)), (1.7, (1, 1.04)), (1.85, (1.03, 0.97)), (2.0, (1, 1)))),
                            # a little shiver, one per tap on the mould
                            anim("shake", 0.3,
                                 rot("wobble", (0, 0), (0.07, 6), (0.15, -6), (0.22, 3), (0.3, 0)))]}
@@ -223,8 +225,8 @@ def bottle():
                 anim("pour", 2.4,
                      rot("bottle", (0, 0), (0.5, POUR_TILT), (1.9, POUR_TILT), (2.4, 0)),
                      move("bottle", (0, (0, 0)), (0.5, (0, lift)), (1.9, (0, lift)), (2.4, (0, 0))),
-                     scale("stream", (0.45, (1, 0.05)), (0.75, (1, 1)), (1.7, (1, 1)), (1.9, (1, 0.05))),
-                     show("stream", (0, None), (0.45, "stream"), (1.9, None))),
+                     scale("stream", (STREAM_OUT, (1, 0.05)), (STREAM_IN, (1, 1)), (1.7, (1, 1)), (1.9, (1, 0.05))),
+                     show("stream", (0, None), (STREAM_OUT, "stream"), (1.9, None))),
                 anim("idle", 1.0, rot("bottle", (0, 0)))]}
 
 def all_rigs():

@@ -5,7 +5,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from draw import *  # noqa: E402,F403
-import characters, extras, rigs  # noqa: E402
+import characters, customers, extras, rigs  # noqa: E402
 
 def jelly_canvas(kind, colour, size):
     c = Canvas(size, size)
@@ -92,13 +92,18 @@ def stream(colour, w=24, h=170):
     return c.done()
 
 def mold(kind, size=160):
+    """The empty mould. Its outline is the jelly's (jelly_canvas) and its rim is drawn inside it, so
+    the jelly poured in covers the mould whole, even a starfish's thin arms."""
     c = Canvas(size, size)
-    pts = scaled(shape_points(kind), size, size * 0.03)
+    pts = scaled(shape_points(kind), size, size * 0.04)
     c.poly(pts, (200, 215, 235, 255))
     inner = scaled(shape_points(kind), size, size * 0.12)
     c.poly(inner, (165, 185, 215, 255))
-    c.line(pts + pts[:1], (120, 140, 180, 255), size * 0.03)
+    c.line(pts + pts[:1], (120, 140, 180, 255), size * 0.05)
     c.ellipse((size * 0.28, size * 0.24, size * 0.42, size * 0.32), (255, 255, 255, 180))
+    inside = Image.new("L", c.img.size, 0)
+    ImageDraw.Draw(inside).polygon(c.P(pts), fill=255)
+    c.img.putalpha(ImageChops.multiply(c.img.getchannel("A"), inside))
     return c.done()
 
 def blink(size=96):
@@ -280,11 +285,33 @@ def day_tile(state, size=128):
         c.line([(s * .28, s * .52), (s * .44, s * .68), (s * .74, s * .34)], (80, 170, 80, 255), s * .08)
     return c.done()
 
-def wheel(cols, size=360):
+def coin_mark(c, x, y, r):
+    c.ellipse((x - r, y - r * .92, x + r, y + r * 1.08), (215, 150, 30, 255))
+    c.ellipse((x - r, y - r, x + r, y + r * .92), (255, 205, 60, 255), (215, 150, 30, 255), max(1, r * .12))
+    c.ellipse((x - r * .55, y - r * .6, x - r * .15, y - r * .25), (255, 240, 170, 220))
+
+def star_mark(c, x, y, r):
+    pts = [(x + (r if k % 2 == 0 else r * .45) * math.sin(math.pi * k / 5),
+            y - (r if k % 2 == 0 else r * .45) * math.cos(math.pi * k / 5)) for k in range(10)]
+    c.poly(pts, (255, 210, 50, 255), (230, 150, 20, 255), max(1, r * .12))
+
+def prize_marks(c, mark, cx, cy, n, r):
+    """n marks in a little heap around (cx, cy): one, two side by side, a pyramid of three, a square of four."""
+    spots = {1: [(0, 0)], 2: [(-.55, 0), (.55, 0)], 3: [(-.55, .45), (.55, .45), (0, -.45)],
+             4: [(-.55, .5), (.55, .5), (-.55, -.5), (.55, -.5)]}[n]
+    for dx, dy in spots: mark(c, cx + dx * r * 1.9, cy + dy * r * 1.9, r)
+
+def wheel(cols, size=360, prizes=None, mark=None, offset=0):
+    """A prize wheel of len(cols) segments clockwise from the top (the first one `offset` degrees
+    earlier), each showing `prizes[k]` marks (coins or stars) so a child sees what it pays."""
     c = Canvas(size, size); s = size; n = len(cols)
     c.ellipse((2, 2, s - 2, s - 2), (255, 255, 255, 255))
     for k in range(n):
-        c.d.pieslice([s * .05 * SS, s * .05 * SS, s * .95 * SS, s * .95 * SS], 360 * k / n - 90, 360 * (k + 1) / n - 90, fill=rgba(cols[k]))
+        c.d.pieslice([s * .05 * SS, s * .05 * SS, s * .95 * SS, s * .95 * SS], 360 * k / n - 90 - offset, 360 * (k + 1) / n - 90 - offset, fill=rgba(cols[k]))
+    for k in range(n if prizes else 0):
+        a = math.radians(360 * (k + .5) / n - 90 - offset)
+        cx, cy = s * .5 + s * .3 * math.cos(a), s * .5 + s * .3 * math.sin(a)
+        prize_marks(c, mark, cx, cy, prizes[k], s * (.05 if prizes[k] > 1 else .07))
     c.ellipse((2, 2, s - 2, s - 2), None, (240, 160, 60, 255), s * .035)
     for k in range(n):
         a = 2 * math.pi * k / n
@@ -292,6 +319,13 @@ def wheel(cols, size=360):
         c.ellipse((x - s * .015, y - s * .015, x + s * .015, y + s * .015), (255, 250, 220, 255))
     c.ellipse((s * .42, s * .42, s * .58, s * .58), (255, 200, 70, 255), (220, 140, 40, 255), s * .01)
     return c.done()
+
+# The lucky wheel pays 100, 200 or 500 coins at random, whatever the segment: one, two or four coins
+# in about the proportions it pays them. The raffle's slot r pays RAFFLE_STARS[r] stars and stops
+# with slot r under the pointer, so its slots are centred 45 degrees apart from the top.
+LUCKY_COINS = [1, 2, 1, 4, 1, 2, 1, 2]
+RAFFLE_STARS = [35, 40, 20, 5, 10, 25, 30, 15]
+def star_heap(n): return 1 if n <= 15 else 2 if n <= 25 else 3 if n <= 35 else 4
 
 def pointer(w=64, h=96):
     c = Canvas(w, h)
@@ -306,21 +340,6 @@ def avatar(i, size=96):
     hair = darker(col, .45)
     c.d.chord([s * .2 * SS, s * .14 * SS, s * .8 * SS, s * .6 * SS], 180, 360, fill=rgba(hair))
     face(c, s * .5, s * .52, s * .5, "happy")
-    return c.done()
-
-CUSTOMER_COLS = [(255, 170, 120), (140, 190, 255), (190, 160, 240)]
-def customer(i, mood, w=160, h=200):
-    c = Canvas(w, h); col = CUSTOMER_COLS[i]
-    c.rrect((w * .18, h * .55, w * .82, h * .99), w * .2, rgba(col))
-    c.ellipse((w * .14, h * .06, w * .86, h * .64), (255, 228, 205, 255), rgba(darker(col, .3)), 3)
-    if i == 0:
-        c.d.chord([w * .12 * SS, h * .02 * SS, w * .88 * SS, h * .4 * SS], 180, 360, fill=(120, 70, 40, 255))
-    elif i == 1:
-        c.ellipse((w * .1, h * .02, w * .4, h * .24), (60, 50, 70, 255)); c.ellipse((w * .6, h * .02, w * .9, h * .24), (60, 50, 70, 255))
-        c.d.chord([w * .14 * SS, h * .04 * SS, w * .86 * SS, h * .36 * SS], 180, 360, fill=(60, 50, 70, 255))
-    else:
-        c.rrect((w * .18, h * .02, w * .82, h * .18), 10, (240, 100, 120, 255))
-    face(c, w * .5, h * .38, w * .6, mood)
     return c.done()
 
 def ingredient(kind, size=96):
@@ -358,6 +377,16 @@ def icon(kind, size=96):
         else:
             c.line([(s * .6, s * .38), (s * .78, s * .62)], (230, 80, 90, 255), s * .06)
             c.line([(s * .78, s * .38), (s * .6, s * .62)], (230, 80, 90, 255), s * .06)
+    elif kind.startswith("music"):
+        for x, y in ((.34, .68), (.64, .6)):
+            c.ellipse((s * (x - .1), s * (y - .07), s * (x + .08), s * (y + .07)), ink)
+            c.line([(s * (x + .065), s * (y - .02)), (s * (x + .065), s * (y - .4))], ink, s * .05)
+        c.poly([(s * .385, s * .27), (s * .73, s * .19), (s * .73, s * .29), (s * .385, s * .37)], ink)
+        if kind == "music_off":
+            c.line([(s * .22, s * .22), (s * .78, s * .78)], (230, 80, 90, 255), s * .08)
+    elif kind == "retry":
+        c.arc((s * .24, s * .24, s * .76, s * .76), 300, 600 - 40, (80, 160, 240, 255), s * .09)
+        c.poly([(s * .5, s * .12), (s * .68, s * .25), (s * .5, s * .38)], (80, 160, 240, 255))
     elif kind == "close":
         c.line([(s * .32, s * .32), (s * .68, s * .68)], ink, s * .09); c.line([(s * .68, s * .32), (s * .32, s * .68)], ink, s * .09)
     elif kind == "play":
@@ -411,18 +440,18 @@ def sprites():
     ui["coin"] = (coin(), None)
     for st in ("open", "done", "today"):
         ui["day_tile" + ("" if st == "open" else "_" + st)] = (day_tile(st), None)
-    ui["wheel_lucky"] = (wheel([(255, 130, 170), (255, 210, 90), (120, 200, 255), (140, 220, 130)] * 2), None)
-    ui["wheel_raffle"] = (wheel([(200, 150, 255), (255, 170, 110), (110, 220, 210)] * 2), None)
+    ui["wheel_lucky"] = (wheel([(255, 130, 170), (255, 210, 90), (120, 200, 255), (140, 220, 130)] * 2,
+                               prizes=LUCKY_COINS, mark=coin_mark), None)
+    ui["wheel_raffle"] = (wheel([(200, 150, 255), (255, 170, 110), (110, 220, 210), (255, 140, 170)] * 2,
+                                prizes=[star_heap(n) for n in RAFFLE_STARS], mark=star_mark, offset=22.5), None)
     ui["wheel_pointer"] = (pointer(), None)
     for i in range(8):
         ui["avatar%d" % (i + 1)] = (avatar(i), None)
-    for i in range(3):
-        for mood in ("happy", "neutral", "sad"):
-            ui["customer%d_%s" % (i + 1, mood)] = (customer(i, mood), None)
     for k in ("milk", "tea", "pearl"):
         ui["ingredient_" + k] = (ingredient(k), None)
     ui["cup"] = (cup(), None)
-    for k in ("sound_on", "sound_off", "close", "play", "home", "back", "check", "lock", "ad", "shop", "heart", "star"):
+    for k in ("sound_on", "sound_off", "music_on", "music_off", "retry", "close", "play", "home", "back", "check",
+              "lock", "ad", "shop", "heart", "star"):
         ui["icon_" + k] = (icon(k), None)
     sprites_page = dict(pages["jelly"])
     sprites_page.update(pages["ui"])
@@ -431,6 +460,7 @@ def sprites():
     for col in COLOURS:
         rigs_page["stream_" + col] = (stream(col, *rigs.STREAM), None)
     rigs_page.update(extras.sprites(jelly))
+    rigs_page.update(customers.sprites())
     bites = {}
     for m in range(1, 7):
         for col in COLOURS:

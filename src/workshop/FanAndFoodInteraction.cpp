@@ -49,7 +49,9 @@ void FanAndFoodInteraction::onUpdate() {
 void FanAndFoodInteraction::StartCooling() {
     isCooling = true;
     currentCoolingTime = 0;
-    coolingSlider->gameObject()->setActive(true);
+    // A finger still on the fan once the jelly is cool starts a run that can never finish: a bar
+    // back at zero would tell the child to go on fanning.
+    if (!coolingComplete) coolingSlider->gameObject()->setActive(true);
     Log::info("Cooling started...");
 }
 
@@ -61,6 +63,7 @@ void FanAndFoodInteraction::StopCooling() {
 void FanAndFoodInteraction::NextStep() {
     Log::info("Cooling complete! Proceeding to next step...");
     fanTransform->setActive(false);
+    coolingSlider->gameObject()->setActive(false);  // cool now: nothing left to fill
     jellyHolder->setActive(true);
     MakeJellyController::Instance()->SetButtonStep(MakeJellyController::ButtonStep::装饰);
 }

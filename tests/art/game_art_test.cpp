@@ -78,23 +78,25 @@ TEST(GameArtAtlas, PagesFitEveryDeviceAndTheSceneListNamesExactlyTheirSprites) {
 }
 
 // The strongest alpha along a region's outer rows and columns.
-int edgeAlpha(const SpriteAtlas& atlas, const SpriteRegion& r) {
+int edgeAlpha(const SpriteAtlas& atlas, const SpriteRegion& r, bool bottomToo = true) {
     const ImageRgba& img = atlas.pages()[static_cast<size_t>(r.page)].image;
     auto alpha = [&](int x, int y) { return int(img.pixels[static_cast<size_t>((y * img.width + x) * 4 + 3)]); };
     int most = 0;
-    for (int x = r.x; x < r.x + r.w; ++x) most = std::max({most, alpha(x, r.y), alpha(x, r.y + r.h - 1)});
+    // Atlas rows run down the picture: r.y is its top row.
+    for (int x = r.x; x < r.x + r.w; ++x) most = std::max({most, alpha(x, r.y), bottomToo ? alpha(x, r.y + r.h - 1) : 0});
     for (int y = r.y; y < r.y + r.h; ++y) most = std::max({most, alpha(r.x, y), alpha(r.x + r.w - 1, y)});
     return most;
 }
 
 TEST(GameArtAtlas, DrawnShapesStayInsideTheirSprites) {
     // A shape that runs off its canvas shows a straight cut (a hat or an ear sliced flat). Only the
-    // opaque backgrounds, the pour streams (they flow from the top) and the picked frame's glow
-    // are meant to reach the edge.
+    // opaque backgrounds, the pour streams (they flow from the top), the picked frame's glow and
+    // the tea-shop customers' waists (they stand behind the counter) are meant to reach the edge.
     const SpriteAtlas& atlas = gameAtlas();
     for (const auto& [name, region] : atlas.sprites()) {
         if (name.rfind("bg_", 0) == 0 || name.rfind("stream_", 0) == 0 || name == "shop_item_frame_selected") continue;
-        EXPECT_LE(edgeAlpha(atlas, region), 40) << name << " is cut at its edge";
+        bool waist = name.rfind("customer", 0) == 0;
+        EXPECT_LE(edgeAlpha(atlas, region, !waist), 40) << name << " is cut at its edge";
     }
 }
 

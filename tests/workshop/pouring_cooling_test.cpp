@@ -56,6 +56,12 @@ TEST_F(FanAndFoodInteractionTest, FiveSecondsOfFanningCompleteAndMoveToDecorate)
     EXPECT_EQ(mj->currentStep, Step::装饰);
     EXPECT_FLOAT_EQ(slider->value(), 1);
     EXPECT_TRUE(log.contains("Cooling complete! Proceeding to next step..."));
+    // Once cool the bar is gone, and a finger still holding the fan over the jelly brings back no
+    // empty bar (its run starts, as ever, but shows nothing).
+    EXPECT_FALSE(slider->gameObject()->activeSelf());
+    e.runSeconds(0.5);
+    EXPECT_EQ(countLines("Cooling started..."), 2);
+    EXPECT_FALSE(slider->gameObject()->activeSelf());
 }
 
 TEST_F(FanAndFoodInteractionTest, ReleasingPausesAndHoldingAgainCompletesTheRest) {
