@@ -81,8 +81,14 @@ bool CoinManager::SpendCoinsWith(int amount, SettingsStore::Batch extra) {
         Log::info("金币不足");
         return false;
     }
+    return commitChange(-static_cast<long long>(amount), extra);
+}
+
+bool CoinManager::AddCoinsWith(int amount, SettingsStore::Batch extra) { return commitChange(amount, extra); }
+
+bool CoinManager::commitChange(long long delta, const SettingsStore::Batch& extra) {
     int before = currentCoins;
-    setBalance(static_cast<long long>(currentCoins) - amount);
+    setBalance(static_cast<long long>(currentCoins) + delta);
     SettingsStore::Batch batch;
     batch.setInt(CoinKey, currentCoins);
     for (const auto& op : extra.ops()) {
@@ -90,7 +96,7 @@ bool CoinManager::SpendCoinsWith(int amount, SettingsStore::Batch extra) {
         else if (op.kind == SettingsStore::Batch::Op::SetString) batch.setString(op.key, op.s);
         else batch.deleteKey(op.key);
     }
-    // Subscribers hear of the payment only once it is stored together with what it bought.
+    // Subscribers hear of the change only once it is stored together with what it paid for.
     if (!Engine::current().store().commit(batch)) {
         currentCoins = before;
         return false;

@@ -66,6 +66,9 @@ public:
     // a kill can never keep one without the other. False, with nothing changed, when the balance is
     // short or the store refuses the commit.
     bool SpendCoinsWith(int amount, SettingsStore::Batch extra);
+    // AddCoins, with `extra` (what the reward is for) in the same commit as the balance. False, with
+    // nothing changed, when the store refuses the commit.
+    bool AddCoinsWith(int amount, SettingsStore::Batch extra);
     void ClearCoins();
 
     void onCreated() override;
@@ -84,6 +87,7 @@ public:
 
 private:
     void setBalance(long long balance);
+    bool commitChange(long long delta, const SettingsStore::Batch& extra);
     void SaveCoins();
     void LoadCoins();
 };

@@ -112,14 +112,16 @@ void SevenDaySignIn::UpdateSignInButton() {
     signInButton->interactable = can;
 }
 
+int SevenDaySignIn::rewardFor(int dayIndex) { return dayIndex <= 6 ? 800 : 2000; }
+
+void SevenDaySignIn::logReward(int dayIndex) {
+    if (dayIndex <= 6) Log::info("奖励: 普通奖励 " + std::to_string(dayIndex) + "天");
+    else Log::info("奖励: 第七天特别奖励！");
+}
+
 void SevenDaySignIn::GrantReward(int dayIndex) {
-    if (dayIndex <= 6) {
-        CoinManager::Instance()->AddCoins(800);
-        Log::info("奖励: 普通奖励 " + std::to_string(dayIndex) + "天");
-    } else {
-        CoinManager::Instance()->AddCoins(2000);
-        Log::info("奖励: 第七天特别奖励！");
-    }
+    CoinManager::Instance()->AddCoins(rewardFor(dayIndex));
+    logReward(dayIndex);
 }
 
 void SevenDaySignIn::OnSignInButtonClick() {
@@ -143,16 +145,17 @@ void SevenDaySignIn::OnSignInButtonClick() {
         Log::warning(format("Day {0} has already been claimed", currentDay));
         return;
     }
-    // The claim mark and its dates land together: a day marked without the first date would leave
-    // the series unable to move on, and a mark without the last date would let the day pay twice.
+    // The claim mark, its dates and its coins land together: a day marked without the first date
+    // would leave the series unable to move on, a mark without the last date would let the day pay
+    // twice, and a mark without the coins would lose the reward.
     SettingsStore::Batch claim;
     claim.setInt(dayKey(currentDay), 1);
     if (currentDay == 1) claim.setString(FirstSignInDateKey, now.isoDate());
     claim.setString(LastSignInDateKey, now.isoDate());
-    if (!store.commit(claim)) return;  // the store has logged why; nothing is claimed or paid
-    store.save();
+    if (!CoinManager::Instance()->AddCoinsWith(rewardFor(currentDay), claim))
+        return;  // the store has logged why; nothing is claimed or paid
     ShowSignInState(tile, true);
-    GrantReward(currentDay);
+    logReward(currentDay);
     currentDay = std::clamp(currentDay + 1, 1, 7);
     UpdateSignInButton();
     Log::info("签到成功！");

@@ -59,6 +59,8 @@ private:
     static void ShowSignInState(Object* dayObject, bool isSignedIn);
     DateTime readDate(const char* key);
     void writeDate(const char* key, const DateTime& date);
+    static int rewardFor(int dayIndex);
+    static void logReward(int dayIndex);
     static DateTime today() { return deviceClock().localNow().date(); }
 };
 

@@ -1,12 +1,15 @@
 // The seven-day sign-in on the device clock: claims, the calendar rule, day 7, stored dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "economy/CoinManager.h"
 #include "economy/SevenDaySignIn.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
+#include "shop_fixture.h"
 
 using namespace jl;
 
@@ -16,14 +19,14 @@ struct SevenDaySignInTest : ::testing::Test {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(DateTime{2024, 2, 4, 10, 0, 0}, 480);
     ScopedDeviceClock scoped{clock};
     Engine e;
-    MemoryStore* store;
+    test::RecordingStore* store;
     CoinManager* wallet;
     Object* panel = nullptr;
     SevenDaySignIn* sign = nullptr;
 
     SevenDaySignInTest() {
         resetStatics();
-        auto s = std::make_unique<MemoryStore>();
+        auto s = std::make_unique<test::RecordingStore>();
         store = s.get();
         e.setStore(std::move(s));
         wallet = e.createObject("Wallet")->addComponent<CoinManager>();
@@ -256,12 +259,40 @@ TEST_F(SevenDaySignInTest, TilesAreTheActiveNumberedObjectsAtAnyDepth) {
     EXPECT_FALSE(store->hasKey("Dayx1"));
 }
 
+// A kill between the claim and its coins would lose the reward: both are one commit, on day 1 (with
+// the first date) as on day 7.
+TEST_F(SevenDaySignInTest, TheClaimAndItsCoinsAreOneCommit) {
+    struct Case {
+        int claimedBefore;
+        std::vector<std::string> keys;
+    };
+    for (const Case& c : {Case{0, {"CurrentCoins", "Day1", "FirstSignInDate", "LastSignInDate"}},
+                          Case{6, {"CurrentCoins", "Day7", "LastSignInDate"}}}) {
+        SCOPED_TRACE(c.claimedBefore);
+        for (const std::string& k : store->keys()) store->deleteKey(k);
+        if (c.claimedBefore) storeClaims(c.claimedBefore, "2024-01-01", "2024-01-06");
+        open();
+        store->commits.clear();
+        int before = coins();
+        press();
+        ASSERT_EQ(store->writesOf("CurrentCoins").size(), 1u);
+        std::vector<std::string> keys = store->writesOf("CurrentCoins")[0];
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(store->writesOf(SevenDaySignIn::dayKey(c.claimedBefore + 1)).size(), 1u);
+        EXPECT_EQ(store->getInt("CurrentCoins", 0), before + (c.claimedBefore == 6 ? 2000 : 800));
+    }
+}
+
 TEST_F(SevenDaySignInTest, AFailedStoreWriteClaimsAndPaysNothing) {
     open();
     store->setFailWrites(true);
     LogCapture log;
     press();
     EXPECT_EQ(coins(), 1000);
+    store->setFailWrites(false);
+    EXPECT_EQ(store->getInt("CurrentCoins", 1000), 1000);
+    EXPECT_EQ(store->getInt("Day1", 0), 0);
     EXPECT_FALSE(sealed(1));
     EXPECT_EQ(sign->currentDay, 1);
     EXPECT_FALSE(log.contains("签到成功！"));
