@@ -1,4 +1,4 @@
-// The finished panel: pays the play-through's reward and reloads the game scene for the next one.
+// The finished panel: pays the play-through's reward, once, and reloads the game scene for the next one.
 #pragma once
 
 #include "engine/object.h"
@@ -13,9 +13,11 @@ public:
 
     Ref<Button> reloadButton;  // = none // starts the next play-through
 
+    // Pays the reward, once a card.
     void GetCompelete();
 
     void onStart() override;
+    void onDestroyed() override;
 
     template <class B>
     static void reflect(B& t) {
@@ -24,6 +26,9 @@ public:
 
 private:
     void ReloadScene();
+    void payIfWallet();
+    bool shown_ = false;  // the card has been shown: leaving it pays the reward
+    bool paid_ = false;
 };
 
 }  // namespace jl

@@ -140,14 +140,14 @@ protected:
     Engine e;
 };
 
-TEST_F(FinishedControllerTest, GetCompeletePaysFiveHundredEachTime) {
+TEST_F(FinishedControllerTest, GetCompeletePaysFiveHundredOnceACard) {
     auto* wallet = e.createObject("Wallet")->addComponent<CoinManager>();
     StageScene s = buildStage(e);
     e.tick();
     s.finishedCtl->GetCompelete();
     s.finishedCtl->GetCompelete();
-    EXPECT_EQ(wallet->currentCoins, 2000);
-    EXPECT_EQ(e.store().getInt("CurrentCoins"), 2000);
+    EXPECT_EQ(wallet->currentCoins, 1500);
+    EXPECT_EQ(e.store().getInt("CurrentCoins"), 1500);
 }
 
 TEST_F(FinishedControllerTest, ReloadButtonReloadsTheGameSceneWithAFreshFlow) {
