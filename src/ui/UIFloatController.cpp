@@ -17,6 +17,8 @@ Ref<UIFloatController> UIFloatController::Instance() {
 
 void UIFloatController::FloatUp() {
     if (!uiElement) return;
+    // A panel raised again must not be switched off by the wait of a hide still running.
+    ++raises_;
     uiElement->setActive(true);
     Object* o = uiElement.get();
     tween::anchorPosY(o, o->rect().anchoredPosition().y + floatDistance, floatDuration).setEase(floatEase);
@@ -62,7 +64,9 @@ void UIFloatController::onUpdate() {
 }
 
 Routine UIFloatController::WaitBeforeDeactivation() {
+    int raises = raises_;
     co_await WaitSeconds(0.5f);
+    if (raises != raises_) co_return;
     // Whatever the controller points at now, which may not be the panel that was floated.
     uiElement->setActive(false);
 }

@@ -45,6 +45,7 @@ public:
 private:
     static Ref<UIFloatController> registered();
     Routine WaitBeforeDeactivation();
+    int raises_ = 0;  // FloatUp calls so far
 };
 
 }  // namespace jl

@@ -109,6 +109,33 @@ TEST_F(UIFloatControllerTest, HideWithoutAlphaGroupHidesAtOnce) {
     EXPECT_TRUE(panel->activeSelf());
 }
 
+// A child closes a panel and opens it again at once, with buttons outside the panel (the controller
+// sits elsewhere, so its wait outlives the hide).
+TEST_F(UIFloatControllerTest, ShownAgainDuringTheHideWithoutAlphaGroupStaysShown) {
+    Object* close = make("Close", nullptr, {300, 0});
+    close->addComponent<Button>()->onClick.addListener([this] { ctrl->HideUI(); });
+    Object* open = make("Open", nullptr, {-300, 0});
+    open->addComponent<Button>()->onClick.addListener([this] { ctrl->ShowUI(); });
+    auto tap = [this](Vec2 p) {
+        e.input().queuePointerDown(p);
+        e.input().queuePointerUp(p);
+        e.tick();
+    };
+    e.tick();
+    for (float gap : {0.f, 0.2f, 0.45f}) {
+        SCOPED_TRACE(gap);
+        tap({300, 0});
+        EXPECT_FALSE(panel->activeSelf());
+        e.runSeconds(gap);
+        tap({-300, 0});
+        e.runSeconds(1.1);
+        EXPECT_TRUE(panel->activeSelf());
+    }
+    tap({300, 0});  // and the next hide still hides, for good
+    e.runSeconds(1.1);
+    EXPECT_FALSE(panel->activeSelf());
+}
+
 TEST_F(UIFloatControllerTest, KeyHFloatsUp) {
     e.tick();
     e.input().queueKeyDown(Key::H);
