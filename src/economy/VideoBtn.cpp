@@ -39,7 +39,9 @@ void VideoBtn::InitCanvas() {
 }
 
 void VideoBtn::OnPress() {
-    if (!UnLock()) return;
+    // Another lock button for the same item may have unlocked it since this one was built: then the
+    // press only hides this one.
+    if (engine().store().getInt(key_, 0) != 1 && !UnLock()) return;
     InitCanvas();
 }
 

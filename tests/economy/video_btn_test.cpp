@@ -70,6 +70,36 @@ TEST_F(VideoBtnTest, ExactlyOneHundredCoinsUnlockForGoodAndHideTheButton) {
     EXPECT_FALSE(popup->activeSelf());
 }
 
+// Two locks for one item on screen (the item in two lists): the first paid tap unlocks it, and no tap
+// on either, quick or late, pays again; the other lock goes when tapped.
+TEST_F(VideoBtnTest, TwoLocksOfOneItemChargeOnce) {
+    scene(1000);
+    Object* a = item("mold_star");
+    Object* b = item("mold_star");
+    Object* other = item("mold_heart");
+    a->parent()->rect().setAnchoredPosition({-300, 0});
+    b->parent()->rect().setAnchoredPosition({300, 0});
+    other->parent()->rect().setAnchoredPosition({0, 300});
+    e.tick();
+    auto tap = [this](Vec2 p) {
+        e.input().queuePointerDown(p);
+        e.input().queuePointerUp(p);
+        e.tick();
+    };
+    tap({-300, 0});
+    tap({-300, 0});
+    EXPECT_EQ(wallet->currentCoins, 900);
+    EXPECT_FALSE(a->activeSelf());
+    ASSERT_TRUE(b->activeSelf());
+    tap({300, 0});
+    tap({300, 0});
+    press(b);  // and a press that a scene binding makes
+    EXPECT_EQ(wallet->currentCoins, 900);
+    EXPECT_EQ(store->writesOf("CurrentCoins").size(), 2u);  // the starting balance and one payment
+    EXPECT_FALSE(b->activeSelf());
+    EXPECT_TRUE(other->activeSelf());
+}
+
 TEST_F(VideoBtnTest, PaymentAndUnlockAreOneDurableStep) {
     scene(250);
     Object* lock = item("mold_star");
