@@ -372,15 +372,29 @@ int64_t beforeTime() {
 }
 }  // namespace
 
+int64_t AdMore::refillClockNow() {
+    // Local time since 1970-01-01 00:00 local, both ends read with the zone's rules: a zone change
+    // moves it only by how much the two zones' offsets changed since 1970 (usually not at all),
+    // where the bare wall clock would step back by the whole difference of the zones.
+    DeviceClock& clock = deviceClock();
+    int64_t utc = clock.nowUnixMillis();
+    return utc + int64_t(clock.utcOffsetMinutesAt(utc) - clock.utcOffsetMinutesAt(0)) * 60000;
+}
+
 void AdMore::Refill() {
-    // Milliseconds of the local wall clock since 1970-01-01 00:00.
-    int64_t now = deviceClock().localNow().toEpochMillis();
-    int64_t k = (now - beforeTime()) / kRefillPeriodMs;
+    int64_t now = refillClockNow();
+    int64_t before = beforeTime();
+    int64_t k = (now - before) / kRefillPeriodMs;
     Log::info("增加的体力" + std::to_string(k));
     int stamina = stored("TiLi");
     if (k >= 1 && stamina < kMaxRefill) {
         int refilled = static_cast<int>(std::min<int64_t>(stamina + k, kMaxRefill));
         store().commit(SettingsStore::Batch().setInt("TiLi", refilled).setString("beforeTime", std::to_string(now)));
+    } else if (now < before) {
+        // The clock reads earlier than the last refill (the autumn night's hour, the clock set back,
+        // or a mark stored as the bare wall clock east of Greenwich): count from now, or refills
+        // would stop until the clock caught up.
+        store().setString("beforeTime", std::to_string(now));
     }
     staminaTxtUpdate();
 }

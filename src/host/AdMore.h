@@ -27,6 +27,8 @@ public:
 
     static constexpr int kMaxRefill = 10;
     static constexpr int64_t kRefillPeriodMs = 120000;
+    // The stamina refill clock, in milliseconds: local time since 1970-01-01 00:00 local.
+    static int64_t refillClockNow();
 
     void isShow(bool isShow);
     bool judgeHaveTiLi();

@@ -3,7 +3,8 @@
 # a driver script cut into runs by "# at: ISO-DATE-TIME" lines; each run is a fresh start of the game
 # under faketime with the system clock at that instant, in the time zone of the "# tz:" line, on one
 # store file kept across the runs, with the driver arguments of the "# args:" line and no --now, so
-# the game reads the (faked) real clock. Passes when every run exits 0 and, when <name>.expected sits
+# the game reads the (faked) real clock. A "# tz:" line inside a run moves the device to that zone
+# from that run on (a traveller's phone). Passes when every run exits 0 and, when <name>.expected sits
 # beside the scenario, the output ("== at ..." and each run's lines) equals it. Exits 77 (skipped)
 # without faketime. The output is printed whatever the result.
 set -u
@@ -27,11 +28,13 @@ status=0
 # Each run's script goes to run.N.jls; the instants to at.N.
 awk -v dir="$work" '
     /^# at: / { n++; sub(/^# at: */, ""); print > (dir "/at." n); close(dir "/at." n); next }
+    n > 0 && /^# tz: / { sub(/^# tz: */, ""); print > (dir "/tz." n); close(dir "/tz." n); next }
     n > 0 { print > (dir "/run." n ".jls") }
 ' "$scenario"
 n=1
 while [ -f "$work/at.$n" ]; do
     at=$(cat "$work/at.$n")
+    [ -f "$work/tz.$n" ] && tz=$(cat "$work/tz.$n")
     [ -f "$work/run.$n.jls" ] || : >"$work/run.$n.jls"
     target=$(date -d "$at" +%s) || { echo "run_faketime: bad instant $at"; exit 1; }
     delta=$((target - $(date +%s)))

@@ -15,6 +15,8 @@ namespace {
 
 // 2024-03-05 10:00 local, UTC+8.
 const DateTime kMarch5{2024, 3, 5, 10, 0, 0, 0};
+// The refill clock then: one offset for every instant, 1970 included, leaves the time since 1970 UTC.
+const int64_t kRefillNow = kMarch5.toEpochMillis() - 480 * 60000LL;
 
 class AdMoreTest : public jl::test::RecordingStoreTest {
 protected:
@@ -121,7 +123,7 @@ TEST_F(AdMoreTest, FirstRunSetsTenStaminaAndNoCoinsAndKeepsTheRefillClock) {
     EXPECT_EQ(staminaText->text, "10");
     EXPECT_EQ(coinText->text, "0");
     EXPECT_TRUE(log.contains("isNewDay"));
-    EXPECT_TRUE(log.contains("增加的体力" + std::to_string(kMarch5.toEpochMillis() / 120000)));
+    EXPECT_TRUE(log.contains("增加的体力" + std::to_string(kRefillNow / 120000)));
     // The sign-in panel opens by itself on the first start of the run only.
     EXPECT_TRUE(find("签到")->activeSelf());
     EXPECT_TRUE(glow(0));
@@ -137,12 +139,12 @@ TEST_F(AdMoreTest, RefillAddsWholeTwoMinutePeriodsUpToTen) {
         bool clockMoves;
     };
     for (Case c : {Case{7, 5, 9, true}, Case{7, 1, 7, false}, Case{9, 60, 10, true}, Case{10, 60, 10, false},
-                   Case{12, 60, 12, false}, Case{7, -30, 7, false}}) {
+                   Case{12, 60, 12, false}, Case{7, -30, 7, true}}) {
         SCOPED_TRACE(std::to_string(c.stamina) + " / " + std::to_string(c.minutesAgo));
         resetStatics();
         store->setInt("TiLiFirst", 1);
         store->setInt("TiLi", c.stamina);
-        int64_t now = kMarch5.toEpochMillis();
+        int64_t now = kRefillNow;
         std::string before = std::to_string(now - c.minutesAgo * 60000);
         store->setString("beforeTime", before);
         build();
@@ -157,7 +159,7 @@ TEST_F(AdMoreTest, RefillAddsWholeTwoMinutePeriodsUpToTen) {
 TEST_F(AdMoreTest, RefillRunsEveryTwoMinutesOnTheDeviceClock) {
     store->setInt("TiLiFirst", 1);
     store->setInt("TiLi", 3);
-    store->setString("beforeTime", std::to_string(kMarch5.toEpochMillis()));
+    store->setString("beforeTime", std::to_string(kRefillNow));
     build();
     EXPECT_EQ(pref("TiLi"), 3);
     clock->advance(5 * 60000);  // the device clock, not game time, decides how much
@@ -167,7 +169,61 @@ TEST_F(AdMoreTest, RefillRunsEveryTwoMinutesOnTheDeviceClock) {
     EXPECT_EQ(pref("TiLi"), 5);
     EXPECT_EQ(staminaText->text, "5");
     // The minute left over was dropped: the clock restarted at the refill.
-    EXPECT_EQ(store->getString("beforeTime", ""), std::to_string(kMarch5.toEpochMillis() + 5 * 60000));
+    EXPECT_EQ(store->getString("beforeTime", ""), std::to_string(kRefillNow + 5 * 60000));
+}
+
+// A device clock that moves from one zone's rules to another's at `since` (a trip, or a zone's
+// summer ending): each has its offset of 1970 and its offset now.
+class ZoneClock : public DeviceClock {
+public:
+    struct Zone {
+        int in1970, now;
+    };
+    int64_t now = 0, since = 0;
+    Zone from{0, 0}, to{0, 0};
+    int64_t nowUnixMillis() override { return now; }
+    int utcOffsetMinutesAt(int64_t t) override {
+        Zone z = now < since ? from : to;
+        return t < 86400000LL * 365 ? z.in1970 : z.now;
+    }
+};
+
+// Five real minutes after the last refill, in another zone or across a daylight-saving night: a trip
+// west loses nothing, a clock that reads earlier than the mark (the autumn hour; a mark stored as
+// the bare wall clock 8 hours east of Greenwich) restarts the count there, and the two-minute
+// refill goes on instead of stopping until the clock catches up with the mark.
+TEST_F(AdMoreTest, RefillGoesOnAcrossZoneChangesAndDaylightSavingNights) {
+    struct Case {
+        const char* what;
+        ZoneClock::Zone from, to;  // offsets in minutes
+        int64_t markShift;         // added to the stored mark, in ms
+        int stamina;               // at the start in the new zone, from 5
+    };
+    const int64_t t0 = kRefillNow;
+    for (Case c : {Case{"Berlin to New York in summer", {60, 120}, {-300, -240}, 0, 7},
+                   Case{"Berlin's autumn night", {60, 120}, {60, 60}, 0, 5},
+                   Case{"Sydney's autumn night", {600, 660}, {600, 600}, 0, 5},
+                   Case{"Beijing, a mark of the wall clock", {480, 480}, {480, 480}, 480 * 60000LL, 5}}) {
+        SCOPED_TRACE(c.what);
+        resetStatics();
+        auto zone = std::make_shared<ZoneClock>();
+        zone->from = c.from;
+        zone->to = c.to;
+        zone->since = t0 + 60000;
+        zone->now = t0;
+        ScopedDeviceClock scopedZone(zone);
+        store->setInt("TiLiFirst", 1);
+        store->setInt("TiLi", 5);
+        store->setString("beforeTime", std::to_string(AdMore::refillClockNow() + c.markShift));
+        zone->now = t0 + 5 * 60000;
+        build();
+        EXPECT_EQ(pref("TiLi"), c.stamina);
+        zone->now += 4 * 60000;
+        e.runSeconds(120.1);
+        EXPECT_EQ(pref("TiLi"), c.stamina + 2);
+        e.destroy(panel);
+        e.tick();
+    }
 }
 
 TEST_F(AdMoreTest, UnreadableRefillClockCountsAsZeroAndIsLogged) {
@@ -181,7 +237,7 @@ TEST_F(AdMoreTest, UnreadableRefillClockCountsAsZeroAndIsLogged) {
         build();
         EXPECT_TRUE(log.contains(LogLevel::Warning, "beforeTime"));
         EXPECT_EQ(pref("TiLi"), 10);
-        EXPECT_EQ(store->getString("beforeTime", ""), std::to_string(kMarch5.toEpochMillis()));
+        EXPECT_EQ(store->getString("beforeTime", ""), std::to_string(kRefillNow));
         e.destroy(panel);
         e.tick();
     }
