@@ -797,11 +797,35 @@ void deliver(Object* target, F&& call) {
         if (auto* h = dynamic_cast<I*>(c)) Engine::guarded("pointer handler", c, [&] { call(*h); });
     }
 }
+
+bool takesDrag(const Object& o) {
+    for (auto& c : o.components()) {
+        if (!c->enabled() || c->isDestroyed()) continue;
+        Component* p = c.get();
+        if (dynamic_cast<BeginDragHandler*>(p) || dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p))
+            return true;
+    }
+    return false;
+}
+
+Object* scrollHandlerAt(Object* o) {
+    for (; o; o = o->parent())
+        for (auto& c : o->components())
+            if (c->enabled() && !c->isDestroyed() && dynamic_cast<ScrollHandler*>(c.get())) return o;
+    return nullptr;
+}
 }  // namespace
 
 void Engine::dispatchPointer(const Input::Event& e) {
     auto& in = input_;
     PointerEvent ev;
+    if (e.kind == Input::Event::Wheel) {
+        // A wheel moves no pointer: a drag in progress keeps its deltas.
+        ev.position = e.pos;
+        ev.scrollDelta = {0, e.amount};
+        deliver<ScrollHandler>(scrollHandlerAt(hitTest(e.pos)), [&](ScrollHandler& h) { h.onScroll(ev); });
+        return;
+    }
     ev.delta = e.pos - in.pointerPos_;
     ev.position = e.pos;
     in.pointerPos_ = e.pos;
@@ -810,8 +834,12 @@ void Engine::dispatchPointer(const Input::Event& e) {
             Object* t = e.target ? handlerObject(e.target.get()) : hitTest(e.pos);
             in.pressed_ = true;
             in.dragging_ = false;
+            in.handedOver_ = false;
             in.pressPos_ = e.pos;
             in.press_ = t;
+            Object* d = t;
+            while (d && !takesDrag(*d)) d = d->parent();
+            in.drag_ = d ? d : t;
             if (in.onPress) guarded("pointer press", nullptr, [&] { in.onPress(t); });
             ev.pressPosition = e.pos;
             ev.pointerPress = t;
@@ -824,12 +852,19 @@ void Engine::dispatchPointer(const Input::Event& e) {
             ev.pressPosition = in.pressPos_;
             ev.pointerPress = t;
             if (!in.dragging_) {
+                if (in.drag_ && in.drag_.get() != t) {
+                    // Pressed on something that does not drag, inside something that does.
+                    if ((e.pos - in.pressPos_).length() < in.dragThreshold) break;
+                    ev.dragging = true;
+                    deliver<PointerUpHandler>(t, [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+                    in.handedOver_ = true;
+                }
                 in.dragging_ = true;
                 ev.dragging = true;
-                deliver<BeginDragHandler>(t, [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
+                deliver<BeginDragHandler>(in.drag_.get(), [&](BeginDragHandler& h) { h.onBeginDrag(ev); });
             }
             ev.dragging = true;
-            deliver<DragHandler>(in.press_.get(), [&](DragHandler& h) { h.onDrag(ev); });
+            deliver<DragHandler>(in.drag_.get(), [&](DragHandler& h) { h.onDrag(ev); });
             break;
         }
         case Input::Event::PUp: {
@@ -841,10 +876,12 @@ void Engine::dispatchPointer(const Input::Event& e) {
             bool dragged = in.dragging_;
             in.pressed_ = false;
             in.dragging_ = false;
-            deliver<PointerUpHandler>(t, [&](PointerUpHandler& h) { h.onPointerUp(ev); });
-            if (dragged) deliver<EndDragHandler>(in.press_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
+            if (!in.handedOver_) deliver<PointerUpHandler>(t, [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+            if (dragged) deliver<EndDragHandler>(in.drag_.get(), [&](EndDragHandler& h) { h.onEndDrag(ev); });
             else deliver<PointerClickHandler>(in.press_.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
             in.press_ = nullptr;
+            in.drag_ = nullptr;
+            in.handedOver_ = false;
             break;
         }
         default: break;

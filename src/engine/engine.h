@@ -183,8 +183,12 @@ public:
     void postMessage(std::string objectName, std::string method, std::string arg);
     // Runs fn at the next input step (finished web requests, front-end events).
     void postMainThread(std::function<void()> fn);
+    bool messagesPending() const { return !messages_.empty(); }  // posted, not yet run
     using MessageDispatcher = std::function<bool(Object& target, const std::string& method, const std::string& arg)>;
     void setMessageDispatcher(MessageDispatcher d) { dispatcher_ = std::move(d); }
+    // The object a pointer going down at a world point would be delivered to: the topmost one under
+    // it, in draw order, that has a pointer handler (masks clip); null when there is none.
+    Object* hitTest(Vec2 world) const;
     // Delivers a message at once (between frames): the driver's `host` command. A message that no
     // host callback of the named object takes, or whose text is not UTF-8 or is longer than
     // kMaxMessageText, is refused with a warning naming object and method, and runs nothing.
@@ -258,7 +262,6 @@ private:
     void destroyNow(Component& c);
     void collectTreeOrder(std::vector<Component*>& out, bool forStart);
     void dispatchPointer(const Input::Event& e);
-    Object* hitTest(Vec2 world) const;
     Object* handlerObject(Object* o) const;
 
     double time_ = 0;

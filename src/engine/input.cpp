@@ -33,10 +33,11 @@ Key keyFromName(std::string_view name) {
     return Key::None;
 }
 
-void Input::queueKeyDown(Key k) { queue_.push_back({Event::KeyDown, k, {}, {}}); }
-void Input::queueKeyUp(Key k) { queue_.push_back({Event::KeyUp, k, {}, {}}); }
-void Input::queuePointerDown(Vec2 p, Object* target) { queue_.push_back({Event::PDown, Key::None, p, target}); }
-void Input::queuePointerMove(Vec2 p) { queue_.push_back({Event::PMove, Key::None, p, {}}); }
-void Input::queuePointerUp(Vec2 p) { queue_.push_back({Event::PUp, Key::None, p, {}}); }
+void Input::queueKeyDown(Key k) { queue_.push_back({Event::KeyDown, k, {}, {}, 0}); }
+void Input::queueKeyUp(Key k) { queue_.push_back({Event::KeyUp, k, {}, {}, 0}); }
+void Input::queuePointerDown(Vec2 p, Object* target) { queue_.push_back({Event::PDown, Key::None, p, target, 0}); }
+void Input::queuePointerMove(Vec2 p) { queue_.push_back({Event::PMove, Key::None, p, {}, 0}); }
+void Input::queuePointerUp(Vec2 p) { queue_.push_back({Event::PUp, Key::None, p, {}, 0}); }
+void Input::queueWheel(Vec2 p, float dy) { queue_.push_back({Event::Wheel, Key::None, p, {}, dy}); }
 
 }  // namespace jl

@@ -45,15 +45,24 @@ public:
     void queuePointerDown(Vec2 worldPos, Object* target = nullptr);
     void queuePointerMove(Vec2 worldPos);
     void queuePointerUp(Vec2 worldPos);
+    // A mouse wheel at a world point, in notches (dy > 0 scrolls on: down a list, towards its end).
+    // It goes to the nearest scroll handler at or above the topmost handler object under the point.
+    void queueWheel(Vec2 worldPos, float dy);
+
+    // How far (world units) a pointer pressed on something that does not drag must move before the
+    // drag is handed to the nearest ancestor that does (a button in a scroll view): the button's
+    // press is then cancelled and it gives no click. Below it a finger's wobble still clicks.
+    float dragThreshold = 10;
 
 private:
     friend class Engine;
     struct KeyState { bool down = false, held = false, up = false; };
     struct Event {
-        enum Kind { KeyDown, KeyUp, PDown, PMove, PUp } kind;
+        enum Kind { KeyDown, KeyUp, PDown, PMove, PUp, Wheel } kind;
         Key key = Key::None;
         Vec2 pos;
         Ref<Object> target;
+        float amount = 0;  // a wheel's notches
     };
     const KeyState& state(Key k) const { return keys_[static_cast<size_t>(k)]; }
     std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
@@ -63,6 +72,8 @@ private:
     bool dragging_ = false;
     Vec2 pressPos_;
     Ref<Object> press_;
+    Ref<Object> drag_;        // what takes the drag: press_ itself, or the ancestor it is handed to
+    bool handedOver_ = false;  // press_ was cancelled and drag_ (an ancestor) drags
 };
 
 }  // namespace jl

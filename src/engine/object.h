@@ -188,6 +188,7 @@ struct PointerEvent {
     Object* pointerPress = nullptr;  // the object that got the down
     bool dragging = false;
     int pointerId = 0;
+    Vec2 scrollDelta;    // a wheel: notches, y > 0 scrolls on (down a list, towards its end)
 };
 class PointerDownHandler { public: virtual ~PointerDownHandler() = default; virtual void onPointerDown(PointerEvent&) = 0; };
 class PointerUpHandler { public: virtual ~PointerUpHandler() = default; virtual void onPointerUp(PointerEvent&) = 0; };
@@ -195,6 +196,7 @@ class PointerClickHandler { public: virtual ~PointerClickHandler() = default; vi
 class BeginDragHandler { public: virtual ~BeginDragHandler() = default; virtual void onBeginDrag(PointerEvent&) = 0; };
 class DragHandler { public: virtual ~DragHandler() = default; virtual void onDrag(PointerEvent&) = 0; };
 class EndDragHandler { public: virtual ~EndDragHandler() = default; virtual void onEndDrag(PointerEvent&) = 0; };
+class ScrollHandler { public: virtual ~ScrollHandler() = default; virtual void onScroll(PointerEvent&) = 0; };
 
 class Object : public Tracked {
 public:

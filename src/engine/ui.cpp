@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 
@@ -157,6 +158,86 @@ void ScrollView::setHorizontalNormalizedPosition(float t) {
     c->rect().setLocalPosition(lp);
 }
 
+Vec2 ScrollView::contentPosition() const {
+    Object* c = content.get();
+    if (!c) return {};
+    Vec3 lp = c->rect().localPosition();
+    return {lp.x, lp.y};
+}
+
+Vec2 ScrollView::pointerInView(Vec2 world) const { return viewObject()->rect().worldToLocal(world); }
+
+std::pair<bool, bool> ScrollView::moveContent(Vec2 p) {
+    Object* c = content.get();
+    if (!c) return {false, false};
+    const RectTransform& vr = viewObject()->rect();
+    Vec2 cs = c->rect().size(), vs = vr.size(), cp = c->rect().pivot(), vp = vr.pivot();
+    Vec3 lp = c->rect().localPosition();
+    bool held[2] = {false, false};
+    // On each axis the content's near edge runs from the view's near edge (the start) to where its
+    // far edge meets the view's far edge; content that fits does not move.
+    auto axis = [](float want, float cSize, float vSize, float cPivot, float vPivot, float& out, bool& held) {
+        float overflow = cSize - vSize;
+        if (overflow <= 0) return;
+        float viewNear = -vPivot * vSize;
+        float nearEdge = want - cPivot * cSize;
+        float clamped = std::clamp(nearEdge, viewNear - overflow, viewNear);
+        held = clamped != nearEdge;
+        out = clamped + cPivot * cSize;
+    };
+    if (horizontal) axis(p.x, cs.x, vs.x, cp.x, vp.x, lp.x, held[0]);
+    if (vertical) axis(p.y, cs.y, vs.y, cp.y, vp.y, lp.y, held[1]);
+    c->rect().setLocalPosition(lp);
+    return {held[0], held[1]};
+}
+
+void ScrollView::onBeginDrag(PointerEvent& e) {
+    dragging_ = true;
+    velocity_ = {};
+    // From where the finger went down, so the point it grabbed stays under it.
+    dragPointerStart_ = pointerInView(e.pressPosition);
+    dragContentStart_ = lastPosition_ = contentPosition();
+}
+
+void ScrollView::onDrag(PointerEvent& e) {
+    if (!dragging_) return;
+    moveContent(dragContentStart_ + (pointerInView(e.position) - dragPointerStart_));
+}
+
+void ScrollView::onEndDrag(PointerEvent&) {
+    dragging_ = false;
+    if (!inertia) velocity_ = {};
+}
+
+void ScrollView::onScroll(PointerEvent& e) {
+    Vec2 d = e.scrollDelta;
+    // One axis only: the wheel's turn scrolls it whichever way the wheel turns.
+    if (horizontal && !vertical && std::fabs(d.y) > std::fabs(d.x)) d = {d.y, 0};
+    if (vertical && !horizontal && std::fabs(d.x) > std::fabs(d.y)) d = {0, d.x};
+    velocity_ = {};
+    // Scrolling on shows what lies right of and below the view: the content moves left and up.
+    moveContent(contentPosition() + Vec2{-d.x, d.y} * scrollSensitivity);
+}
+
+void ScrollView::onUpdate() {
+    float dt = Engine::current().deltaTime();
+    if (dt <= 0) return;
+    Vec2 pos = contentPosition();
+    if (dragging_) {
+        // The glide after release keeps the speed of the last moments of the drag.
+        Vec2 now = (pos - lastPosition_) * (1 / dt);
+        velocity_ = lerp(velocity_, now, std::min(1.f, dt * 10));
+        lastPosition_ = pos;
+        return;
+    }
+    if (velocity_.x == 0 && velocity_.y == 0) return;
+    auto [heldX, heldY] = moveContent(pos + velocity_ * dt);
+    velocity_ = velocity_ * std::pow(decelerationRate, dt);
+    if (heldX || std::fabs(velocity_.x) < 1) velocity_.x = 0;
+    if (heldY || std::fabs(velocity_.y) < 1) velocity_.y = 0;
+    lastPosition_ = contentPosition();
+}
+
 void ScrollView::layout() {
     Object* bar = horizontalScrollbar.get();
     Object* v = viewport.get() ? viewport.get() : gameObject();
@@ -230,7 +311,7 @@ bool hasPointerHandler(const Object& o) {
         Component* p = c.get();
         if (dynamic_cast<PointerDownHandler*>(p) || dynamic_cast<PointerUpHandler*>(p) ||
             dynamic_cast<PointerClickHandler*>(p) || dynamic_cast<BeginDragHandler*>(p) ||
-            dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p))
+            dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p) || dynamic_cast<ScrollHandler*>(p))
             return true;
     }
     return false;

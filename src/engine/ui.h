@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets.h"
@@ -126,7 +127,11 @@ public:
     void onDisabled() override;
 };
 
-class ScrollView : public Component {
+// Scrolls its content (a child of the viewport) by a drag, which a button inside hands over once it
+// passes the input's drag threshold, and by the wheel. After a drag the content glides on and slows
+// down; it never goes past either end.
+class ScrollView : public Component, public BeginDragHandler, public DragHandler, public EndDragHandler,
+                   public ScrollHandler {
     JL_COMPONENT(ScrollView)
 public:
     enum Visibility { Permanent = 0, AutoHide = 1, AutoHideAndExpandViewport = 2 };
@@ -136,16 +141,34 @@ public:
     bool horizontal = true;   // = true
     bool vertical = false;    // = false
     int horizontalScrollbarVisibility = AutoHide;  // = 1 "hide when not needed"
+    bool inertia = true;            // = true
+    float decelerationRate = 0.135f;  // = 0.135, the share of its speed the glide keeps each second
+    float scrollSensitivity = 60;   // = 60, world units one wheel notch scrolls
     float horizontalNormalizedPosition() const;
     void setHorizontalNormalizedPosition(float v);  // 0 = left end, 1 = right end
+    Vec2 velocity() const { return velocity_; }     // of the content, world units a second
     // Re-evaluates the scrollbar's visibility for the current content width (end of frame too). In
     // mode 2 a hidden bar's height goes to the viewport, which grows downwards with its top kept.
     void layout();
     void onEnabled() override;
     void onDisabled() override;
+    void onUpdate() override;
+    void onBeginDrag(PointerEvent&) override;
+    void onDrag(PointerEvent&) override;
+    void onEndDrag(PointerEvent&) override;
+    void onScroll(PointerEvent&) override;
 
 private:
+    Object* viewObject() const { return viewport.get() ? viewport.get() : gameObject(); }
+    // Moves the content's local position to p, kept between the two ends on each axis that scrolls;
+    // returns which axes had to be held back.
+    std::pair<bool, bool> moveContent(Vec2 p);
+    Vec2 contentPosition() const;
+    Vec2 pointerInView(Vec2 world) const;
     float viewportGrownBy_ = 0;  // what mode 2 added to the viewport's height, taken back when it ends
+    bool dragging_ = false;
+    Vec2 dragPointerStart_, dragContentStart_, lastPosition_;
+    Vec2 velocity_;
 };
 
 // Clips its children to its rectangle (drawing and pointer hits).

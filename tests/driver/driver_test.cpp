@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
 #include "driver/driver_fixture.h"
 #include "engine/random.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
+#include "engine/ui.h"
 
 using namespace jl;
 
@@ -272,6 +276,171 @@ TEST_F(DriverTest, MovesToWorldPointsDragAndOnlyTheFirstBeginsTheDrag) {
     EXPECT_EQ(lines()[0]["error"], "move: no pointer is down (press first)");
 }
 
+// ---------------------------------------------------------------- finger commands
+
+// The main scene with what a finger meets beyond it: a label on the OK button, a button out of
+// sight in a small window (a mask), and a list that scrolls: a 300-wide view over three buttons.
+class FingerTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        canvas = object("/Canvas");
+        add("Caption", object("/Canvas/OK"), {0, 0}, {100, 40})->addComponent<Text>()->text = "OK";
+        Object* window = add("Window", canvas, {-800, 300}, {100, 100});
+        window->addComponent<Mask>();
+        add("Far", window, {300, 0}, {80, 80})->addComponent<Button>();
+        Object* view = add("Scroller", canvas, {0, 250}, {300, 100});
+        view->addComponent<Mask>();
+        auto* scroll = view->addComponent<ScrollView>();
+        Object* content = add("Content", view, {0, 0}, {900, 100});
+        content->rect().setAnchors({0, 0.5f}, {0, 0.5f});
+        content->rect().setPivot({0, 0.5f});
+        scroll->content = content;
+        scroll->viewport = view;
+        for (int i = 0; i < 3; ++i) {
+            Object* b = add(("Item" + std::to_string(i)).c_str(), content, {150.f + 300.f * static_cast<float>(i), 0}, {300, 100});
+            b->rect().setAnchors({0, 0.5f}, {0, 0.5f});
+            b->addComponent<Button>()->onClick.addListener([this, i] { itemClicks.push_back(i); });
+        }
+        engine->tick();
+    }
+    Object* object(const std::string& ref) {
+        Driver::Value v;
+        std::string err;
+        EXPECT_TRUE(driver->resolve(ref, &v, &err)) << err;
+        return v.object;
+    }
+    Object* add(const char* name, Object* parent, Vec2 pos, Vec2 size) {
+        Object* o = engine->createObject(name, parent);
+        o->rect().setAnchoredPosition(pos);
+        o->rect().setSizeDelta(size);
+        return o;
+    }
+    Object* canvas = nullptr;
+    std::vector<int> itemClicks;
+};
+
+TEST_F(FingerTest, TapGoesDownAndUpThroughTheHitTestAndPrintsWhatItHit) {
+    struct Case {
+        const char* line;
+        Json hit;
+        int clicks;
+    } cases[] = {
+        {"tap /Canvas/OK", "/Canvas/OK", 1},
+        {"tap 800,-450", "/Canvas/OK", 1},
+        {"tap /Canvas/OK/Caption", "/Canvas/OK", 1},  // a label hands the tap to its button
+        {"tap DrvCounter.okButton", "/Canvas/OK", 1},
+        {"tap 0,-150", nullptr, 0},      // on nothing that takes a tap
+        {"tap /Canvas/Label", nullptr, 0},  // a label on nothing: a finger there hits nothing too
+    };
+    for (auto& c : cases) {
+        int clicks = counter()->clicks;
+        long long f0 = engine->frameCount();
+        EXPECT_EQ(run(c.line), 0) << c.line << "\n" << out.str();
+        ASSERT_EQ(lines().size(), 1u) << c.line;
+        std::string where = std::string(c.line).substr(4);
+        EXPECT_EQ(lines()[0], (Json{{"tap", where}, {"hit", c.hit}})) << c.line;
+        EXPECT_EQ(counter()->clicks, clicks + c.clicks) << c.line;
+        EXPECT_EQ(engine->frameCount(), f0 + 2) << c.line;
+        EXPECT_FALSE(engine->input().pointerPressed()) << c.line;
+    }
+}
+
+TEST_F(FingerTest, WhereAFingerWouldHitSomethingElseOrTheWordsAreWrongNothingIsTouched) {
+    add("Cover", canvas, {800, -450}, {400, 200})->addComponent<Button>();
+    engine->tick();
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"tap /Canvas/OK", "a finger at the centre of /Canvas/OK hits /Canvas/Cover, not /Canvas/OK"},
+        {"tap /Canvas/Window/Far", "a finger at the centre of /Canvas/Window/Far hits nothing, not /Canvas/Window/Far"},
+        {"tap /Canvas/Hidden", "target '/Canvas/Hidden' is not active"},
+        {"tap 1,x", "unknown target '1,x': no type '1,x'"},
+        {"tap", "usage: tap TARGET|X,Y"},
+        {"swipe /Canvas/Piece /Canvas/Target", "usage: swipe FROM to TO [SECONDS]"},
+        {"swipe /Canvas/Piece to", "usage: swipe FROM to TO [SECONDS]"},
+        {"swipe /Canvas/Piece to /Canvas/Nope", "unknown target '/Canvas/Nope': /Canvas has no child 'Nope'"},
+        {"swipe /Canvas/Piece to 0,0 0", "swipe: bad number of seconds '0'"},
+        {"swipe /Canvas/OK to 0,0", "a finger at the centre of /Canvas/OK hits /Canvas/Cover, not /Canvas/OK"},
+        {"wheel /Canvas/Scroller x", "wheel: bad amount 'x'"},
+        {"wheel /Canvas/OK 1", "a finger at the centre of /Canvas/OK hits /Canvas/Cover, not /Canvas/OK"},
+    };
+    for (auto& c : cases) {
+        long long f0 = engine->frameCount();
+        EXPECT_EQ(run(c.line), 1) << c.line;
+        ASSERT_EQ(lines().size(), 1u) << c.line << "\n" << out.str();
+        EXPECT_EQ(lines()[0], (Json{{"error", c.error}, {"line", 1}})) << c.line;
+        EXPECT_EQ(engine->frameCount(), f0) << c.line;
+        EXPECT_FALSE(engine->input().pointerPressed()) << c.line;
+    }
+    EXPECT_EQ(counter()->clicks, 0);
+    // The contract's click still hands the press to its target, under the cover or not.
+    run("click /Canvas/OK");  // (the run's status stays 1 from the errors above)
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(counter()->clicks, 1);
+    // One finger at a time.
+    run("press /Canvas/Piece\ntap /Canvas/Scroller\nswipe 0,0 to 1,1\nrelease");
+    EXPECT_EQ(lines(), (std::vector<Json>{{{"error", "tap: a pointer is down (release first)"}, {"line", 2}},
+                                          {{"error", "swipe: a pointer is down (release first)"}, {"line", 3}}}));
+    EXPECT_FALSE(engine->input().pointerPressed());
+}
+
+TEST_F(FingerTest, SwipeMovesAFingerFrameByFrameFromWhatItHitsAndLiftsItAtTheEnd) {
+    long long f0 = engine->frameCount();
+    EXPECT_EQ(run("swipe /Canvas/Piece to /Canvas/Target"), 0) << out.str();
+    EXPECT_EQ(out.str(), "{\"swipe\":\"/Canvas/Piece to /Canvas/Target\",\"hit\":\"/Canvas/Piece\"}\n");
+    auto* piece = engine->findAny<DrvDraggable>();
+    EXPECT_EQ(engine->frameCount(), f0 + 20);  // down, 18 moves over 0.3 s, up
+    EXPECT_EQ(piece->begins, 1);
+    EXPECT_EQ(piece->drags, 18);
+    EXPECT_EQ(piece->ends, 1);
+    EXPECT_TRUE(piece->dropped);
+    EXPECT_EQ(get("/Canvas/Piece.worldPosition"), Json::parse("[400,0,0]"));
+    EXPECT_EQ(run("swipe 400,0 to -100.5,20 0.1"), 0) << out.str();
+    EXPECT_EQ(piece->drags, 24);
+    EXPECT_FALSE(piece->dropped);
+    EXPECT_EQ(get("/Canvas/Piece.worldPosition"), Json::parse("[-100.5,20,0]"));
+    EXPECT_FALSE(engine->input().pointerPressed());
+}
+
+TEST_F(FingerTest, AListScrollsByASwipeThatStartsOnAnItemAndByTheWheelAndTapsStillPressItems) {
+    const char* pos = "/Canvas/Scroller.ScrollView.horizontalNormalizedPosition";
+    EXPECT_EQ(run("swipe /Canvas/Scroller/Content/Item0 to -200,250 0.1\nwait 2"), 0) << out.str();
+    EXPECT_TRUE(itemClicks.empty());
+    EXPECT_NEAR(get(pos).get<double>(), 1, 1e-6);  // a fling: it glides on to the end
+    EXPECT_EQ(run("tap /Canvas/Scroller/Content/Item2\nwheel /Canvas/Scroller -5"), 0) << out.str();
+    EXPECT_EQ(itemClicks, (std::vector<int>{2}));
+    EXPECT_EQ(lines()[1], (Json{{"wheel", "/Canvas/Scroller"}, {"hit", "/Canvas/Scroller/Content/Item2"}}));
+    EXPECT_NEAR(get(pos).get<double>(), 0.5, 1e-6);  // five notches of 60 back
+    EXPECT_EQ(run("wheel 0,250 100"), 0);
+    EXPECT_NEAR(get(pos).get<double>(), 1, 1e-6);
+}
+
+TEST_F(FingerTest, WaitRealSleepsAndThenRunsAFrameInWhichAnAnswerFromAnotherThreadArrives) {
+    // As the desktop's web requests hand over answers that finished on their own threads.
+    std::atomic<bool> answered{false};
+    std::string seen;
+    engine->addHook(Engine::Hook::EndOfFrame, [&] {
+        if (answered.exchange(false)) engine->postMainThread([&] { seen = "answer"; });
+    });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answered = true;
+    });
+    long long f0 = engine->frameCount();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("wait-real 0.1"), 0) << out.str();
+    worker.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_EQ(seen, "answer");
+    EXPECT_EQ(engine->frameCount(), f0 + 2);  // handed over in the first, run in the second
+    EXPECT_EQ(run("wait-real 0"), 0);
+    EXPECT_EQ(engine->frameCount(), f0 + 3);
+    EXPECT_EQ(run("wait-real -1"), 1);
+    EXPECT_EQ(lines()[0]["error"], "bad number of seconds '-1'");
+}
+
 // ---------------------------------------------------------------- keys
 
 TEST_F(DriverTest, KeyGoesDownInOneFrameAndUpInTheNext) {
@@ -511,11 +680,11 @@ TEST_F(DriverTest, ExpectComparesJsonValues) {
     }
 }
 
-TEST_F(DriverTest, AFailedExpectPrintsTheExpectationAndTheValueAndTheRunExitsOne) {
+TEST_F(DriverTest, AFailedExpectPrintsTheExpectationTheValueAndItsLineAndTheRunExitsOne) {
     EXPECT_EQ(run("expect DrvCounter.clicks == 3\necho after"), 1);
-    EXPECT_EQ(out.str(), "{\"expect\":\"DrvCounter.clicks == 3\",\"value\":0}\n{\"echo\":\"after\"}\n");
-    EXPECT_EQ(run("expect DrvCounter.label != \"\""), 1);
-    EXPECT_EQ(out.str(), "{\"expect\":\"DrvCounter.label != \\\"\\\"\",\"value\":\"\"}\n");
+    EXPECT_EQ(out.str(), "{\"expect\":\"DrvCounter.clicks == 3\",\"value\":0,\"line\":1}\n{\"echo\":\"after\"}\n");
+    EXPECT_EQ(run("echo one\n\nexpect DrvCounter.label != \"\""), 1);
+    EXPECT_EQ(out.str(), "{\"echo\":\"one\"}\n{\"expect\":\"DrvCounter.label != \\\"\\\"\",\"value\":\"\",\"line\":3}\n");
     EXPECT_EQ(run("expect DrvCounter.nope == 1"), 1);
     EXPECT_TRUE(lines()[0].contains("error"));
 }

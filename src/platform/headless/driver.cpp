@@ -1,12 +1,15 @@
 #include "platform/headless/driver.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/settings_store.h"
 #include "engine/ui.h"
@@ -439,6 +442,17 @@ void Driver::runLine(std::string_view text, int lineNumber) {
             cmdPress(w[1]);
             cmdMove(w[3]);
             cmdRelease();
+        } else if (cmd == "tap") {
+            if (arity(1, 1, "tap TARGET|X,Y")) cmdTap(w[1]);
+        } else if (cmd == "swipe") {
+            if (arity(3, 4, "swipe FROM to TO [SECONDS]")) cmdSwipe(w);
+        } else if (cmd == "wheel") {
+            if (arity(2, 2, "wheel TARGET|X,Y DY")) cmdWheel(w);
+        } else if (std::string e; cmd == "wait-real" && extraCommand && extraCommand(w, &e)) {
+            // A window waits in its own way, drawing as it goes.
+            if (!e.empty()) fail(e);
+        } else if (cmd == "wait-real") {
+            if (arity(1, 1, "wait-real SECONDS")) cmdWaitReal(w);
         } else if (cmd == "key") {
             if (arity(1, 1, "key K")) cmdKey(w);
         } else if (cmd == "hold") {
@@ -709,15 +723,8 @@ void Driver::cmdPress(const std::string& target) {
 void Driver::cmdMove(const std::string& target) {
     if (!engine_.input().pointerPressed()) return fail("move: no pointer is down (press first)");
     Vec2 p;
-    auto comma = target.find(',');
-    double x = 0, y = 0;
-    if (comma != std::string::npos && parseNumber(target.substr(0, comma), &x) && parseNumber(target.substr(comma + 1), &y)) {
-        p = {static_cast<float>(x), static_cast<float>(y)};
-    } else {
-        Object* o = pointerTarget(target);
-        if (!o) return;
-        p = centreOf(*o);
-    }
+    Object* o = nullptr;
+    if (!fingerPoint(target, &p, &o)) return;
     engine_.input().queuePointerMove(p);
     frame();
 }
@@ -726,6 +733,93 @@ void Driver::cmdRelease() {
     if (!engine_.input().pointerPressed()) return fail("release: no pointer is down");
     engine_.input().queuePointerUp(engine_.input().pointerPosition());
     frame();
+}
+
+bool Driver::fingerPoint(const std::string& word, Vec2* point, Object** target) {
+    *target = nullptr;
+    auto comma = word.find(',');
+    double x = 0, y = 0;
+    if (comma != std::string::npos && parseNumber(word.substr(0, comma), &x) && parseNumber(word.substr(comma + 1), &y)) {
+        *point = {static_cast<float>(x), static_cast<float>(y)};
+        return true;
+    }
+    Object* o = pointerTarget(word);
+    if (!o) return false;
+    *point = centreOf(*o);
+    *target = o;
+    return true;
+}
+
+bool Driver::fingerHit(const std::string& word, Vec2 point, Object* target, Object** hit) {
+    Object* h = engine_.hitTest(point);
+    *hit = h;
+    if (!target) return true;
+    // A label on a button hands the press to the button: a finger on it presses the button too.
+    Object* handsTo = target;
+    while (handsTo && !hasPointerHandler(*handsTo)) handsTo = handsTo->parent();
+    if (h == handsTo) return true;
+    for (Object* a = h; a; a = a->parent())
+        if (a == target) return true;
+    fail("a finger at the centre of " + word + " hits " + (h ? h->path() : std::string("nothing")) + ", not " +
+         target->path());
+    return false;
+}
+
+void Driver::cmdTap(const std::string& where) {
+    if (engine_.input().pointerPressed()) return fail("tap: a pointer is down (release first)");
+    Vec2 p;
+    Object *target = nullptr, *hit = nullptr;
+    if (!fingerPoint(where, &p, &target) || !fingerHit(where, p, target, &hit)) return;
+    print(OJson{{"tap", where}, {"hit", hit ? OJson(hit->path()) : OJson(nullptr)}});
+    engine_.input().queuePointerDown(p);
+    frame();
+    engine_.input().queuePointerUp(p);
+    frame();
+}
+
+void Driver::cmdSwipe(const std::vector<std::string>& w) {
+    if (w[2] != "to") return fail("usage: swipe FROM to TO [SECONDS]");
+    if (engine_.input().pointerPressed()) return fail("swipe: a pointer is down (release first)");
+    double seconds = 0.3;
+    if (w.size() > 4 && (!parseNumber(w[4], &seconds) || seconds <= 0 || seconds > 3600))
+        return fail("swipe: bad number of seconds '" + w[4] + "'");
+    Vec2 from, to;
+    Object *fromTarget = nullptr, *toTarget = nullptr, *hit = nullptr;
+    // Both ends are checked first so that a bad end leaves no pointer down.
+    if (!fingerPoint(w[1], &from, &fromTarget) || !fingerPoint(w[3], &to, &toTarget) ||
+        !fingerHit(w[1], from, fromTarget, &hit))
+        return;
+    print(OJson{{"swipe", w[1] + " to " + w[3]}, {"hit", hit ? OJson(hit->path()) : OJson(nullptr)}});
+    engine_.input().queuePointerDown(from);
+    frame();
+    long long n = std::max(1LL, std::llround(seconds / static_cast<double>(engine_.fixedStep())));
+    for (long long i = 1; i <= n; ++i) {
+        engine_.input().queuePointerMove(lerp(from, to, static_cast<float>(static_cast<double>(i) / static_cast<double>(n))));
+        frame();
+    }
+    engine_.input().queuePointerUp(to);
+    frame();
+}
+
+void Driver::cmdWheel(const std::vector<std::string>& w) {
+    double dy = 0;
+    if (!parseNumber(w[2], &dy)) return fail("wheel: bad amount '" + w[2] + "'");
+    Vec2 p;
+    Object *target = nullptr, *hit = nullptr;
+    if (!fingerPoint(w[1], &p, &target) || !fingerHit(w[1], p, target, &hit)) return;
+    print(OJson{{"wheel", w[1]}, {"hit", hit ? OJson(hit->path()) : OJson(nullptr)}});
+    engine_.input().queueWheel(p, static_cast<float>(dy));
+    frame();
+}
+
+void Driver::cmdWaitReal(const std::vector<std::string>& w) {
+    double s = 0;
+    if (!parseNumber(w[1], &s) || s < 0 || s > 3600) return fail("bad number of seconds '" + w[1] + "'");
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+    // Answers that finished during the sleep are handed over at the end of a frame and run at the
+    // next one's input step.
+    frame();
+    if (engine_.messagesPending()) frame();
 }
 
 void Driver::cmdKey(const std::vector<std::string>& w) {
@@ -860,7 +954,7 @@ void Driver::cmdExpect(const std::vector<std::string>& w) {
     bool same = valuesMatch(*v, expected, &w[3]);
     if (same != (op == "==")) {
         failed_ = true;
-        print(OJson{{"expect", quoteIfNeeded(w[1]) + " " + op + " " + quoteIfNeeded(w[3])}, {"value", ordered(*v)}});
+        print(OJson{{"expect", quoteIfNeeded(w[1]) + " " + op + " " + quoteIfNeeded(w[3])}, {"value", ordered(*v)}, {"line", line_}});
     }
 }
 

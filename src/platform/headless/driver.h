@@ -101,6 +101,10 @@ private:
     void cmdPress(const std::string& target);
     void cmdMove(const std::string& target);
     void cmdRelease();
+    void cmdTap(const std::string& where);
+    void cmdSwipe(const std::vector<std::string>& w);
+    void cmdWheel(const std::vector<std::string>& w);
+    void cmdWaitReal(const std::vector<std::string>& w);
     void cmdKey(const std::vector<std::string>& w);
     void cmdHold(const std::vector<std::string>& w);
     void cmdCall(const std::vector<std::string>& w);
@@ -115,6 +119,11 @@ private:
     void cmdClock(const std::vector<std::string>& w);
 
     Object* pointerTarget(const std::string& ref);
+    // Where a finger goes for a word: the point X,Y, or the centre of a target (then *target is it).
+    bool fingerPoint(const std::string& word, Vec2* point, Object** target);
+    // What a finger at `point` hits through the engine's hit test. With a target, that must be the
+    // target, something inside it, or what it hands a press to; otherwise an error names what is hit.
+    bool fingerHit(const std::string& word, Vec2 point, Object* target, Object** hit);
     Value toValue(const Json& data, int occurrence) const;
     bool step(Value& cur, char kind, const std::string& name, std::string* error);
     void runFramesUntilSceneLoaded();
