@@ -297,11 +297,17 @@
 
   var pointer = new window.PointerFilter(6);
   var kinds = { down: 0, move: 1, up: 2 };
+  // A point on the page's canvas box in the canvas's own pixels.
+  function canvasPixels(x, y) {
+    var r = canvas.getBoundingClientRect();
+    return [x * canvas.width / (r.width || 1), y * canvas.height / (r.height || 1)];
+  }
   function toGame(events) {
     if (!game || !running) return;
-    var r = canvas.getBoundingClientRect();
-    var sx = canvas.width / (r.width || 1), sy = canvas.height / (r.height || 1);
-    events.forEach(function (ev) { game._jl_pointer(kinds[ev.kind], ev.x * sx, ev.y * sy); });
+    events.forEach(function (ev) {
+      var p = canvasPixels(ev.x, ev.y);
+      game._jl_pointer(kinds[ev.kind], p[0], p[1]);
+    });
   }
   function local(e) {
     var r = canvas.getBoundingClientRect();
@@ -327,6 +333,14 @@
     toGame(pointer.up(e.pointerId, p[0], p[1]));
   });
   canvas.addEventListener("pointercancel", function (e) { toGame(pointer.cancel(e.pointerId)); });
+  // The game counts the wheel in notches: browsers give pixels (about 100 a notch), lines (3) or pages.
+  canvas.addEventListener("wheel", function (e) {
+    if (!game || !running) return;
+    var unit = e.deltaMode === 1 ? 1 / 3 : e.deltaMode === 2 ? 3 : 1 / 100;
+    var l = local(e), p = canvasPixels(l[0], l[1]);
+    game._jl_wheel(p[0], p[1], e.deltaY * unit);
+    e.preventDefault();
+  }, { passive: false });
   document.addEventListener("visibilitychange", function () {
     if (document.hidden && pointer.pressed()) toGame(pointer.cancel(pointer.id));
   });

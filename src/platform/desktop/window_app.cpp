@@ -373,6 +373,15 @@ bool WindowApp::pumpEvents() {
                 }
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                if (scripted || ev.wheel.which == SDL_TOUCH_MOUSEID || ev.wheel.y == 0) break;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                // SDL counts a turn away from the user as positive; the game's wheel scrolls on then.
+                float dy = static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? ev.wheel.y : -ev.wheel.y);
+                engine_->input().queueWheel(toWorld({static_cast<float>(mx), static_cast<float>(my)}), dy);
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION: {

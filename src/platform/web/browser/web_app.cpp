@@ -232,6 +232,12 @@ EMSCRIPTEN_KEEPALIVE void jl_pointer(int kind, float x, float y) {
     jl::queuePointer(kind, app->renderer->letterbox().pixelToWorld({x, y}));
 }
 
+// A wheel turn of dy notches (> 0 scrolls on) at a canvas pixel.
+EMSCRIPTEN_KEEPALIVE void jl_wheel(float x, float y, float dy) {
+    if (!app || !app->engine) return;
+    app->engine->input().queueWheel(app->renderer->letterbox().pixelToWorld({x, y}), dy);
+}
+
 EMSCRIPTEN_KEEPALIVE void jl_key(const char* code, int down) {
     if (!app || !app->engine) return;
     jl::Key k = jl::mapKey(code);
