@@ -72,12 +72,20 @@ int runHeadless(const HeadlessArgs& a) {
     jl::Engine engine;
     engine.setFixedStep(a.step);
     jl::Random::seed(a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis()));
-    if (!a.store.empty()) engine.setStore(jl::SqliteStore::open(a.store));
     // A run given a lookup endpoint talks to it for real; otherwise no request leaves the machine.
     if (!jl::appSettings().ipEndpoint.empty()) engine.setWeb(std::make_shared<jl::CurlWebRequests>(engine));
 
     jl::Driver driver(engine, std::cout);
     driver.setEchoLog(a.echoLog);
+    // Opened once the driver listens, so what the store reports while it opens reaches `log`.
+    if (!a.store.empty()) {
+        auto store = jl::SqliteStore::open(a.store);
+        if (store->inUse()) {
+            std::cerr << "jellylive: the store " << a.store << " is in use: the game is already open on it; close it first\n";
+            return 2;
+        }
+        engine.setStore(std::move(store));
+    }
     if (!a.now.empty() && !driver.setNow(a.now)) return usageError("--now wants a date-time such as 2024-02-04T10:00:00+08:00");
 
     int status = 0;

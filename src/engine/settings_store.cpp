@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +11,49 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/log.h"
 
 namespace jl {
+
+uint32_t prefChecksum(const std::string& key, const PrefValue& value) {
+    uint32_t h = 2166136261u;
+    auto mix = [&h](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= static_cast<uint8_t>(p[i]);
+            h *= 16777619u;
+        }
+    };
+    mix(key.data(), key.size());
+    if (auto* i = std::get_if<int>(&value)) {
+        const char tag[2] = {0, 'i'};
+        mix(tag, 2);
+        uint32_t u = static_cast<uint32_t>(*i);
+        const char bytes[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char(u >> 24)};
+        mix(bytes, 4);
+    } else {
+        const char tag[2] = {0, 's'};
+        mix(tag, 2);
+        const std::string& t = std::get<std::string>(value);
+        mix(t.data(), t.size());
+    }
+    return h;
+}
+
+std::string clipForLog(const std::string& text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    return text.substr(0, cut) + format("… ({0} bytes)", text.size());
+}
+
+bool SettingsStore::clear() {
+    Batch all;
+    for (auto& k : keys()) all.deleteKey(k);
+    return commit(all);
+}
 
 // ---- PrefMap ----
 
@@ -68,7 +107,7 @@ SettingsStore::Batch one(SettingsStore::Batch::Op::Kind kind, const std::string&
 }
 
 std::string describe(const SettingsStore::Batch& b) {
-    if (b.ops().size() == 1) return "key \"" + b.ops()[0].key + "\"";
+    if (b.ops().size() == 1) return "key \"" + clipForLog(b.ops()[0].key) + "\"";
     return format("a batch of {0} changes", b.ops().size());
 }
 
@@ -111,9 +150,12 @@ const char* kCreateSql =
     " kind INTEGER NOT NULL,"
     " ival INTEGER,"
     " tval TEXT,"
+    " sum INTEGER,"
     " CHECK((kind = 0 AND ival IS NOT NULL AND tval IS NULL) OR"
     "       (kind = 1 AND tval IS NOT NULL AND ival IS NULL))"
     ") WITHOUT ROWID";
+// Keys the game deleted since the last-good copy was taken: their absence is not a loss.
+const char* kCreateGoneSql = "CREATE TABLE IF NOT EXISTS gone(key TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID";
 
 // Why a file could not be used: Bad files are moved aside, anything else (permissions, a lock
 // held by another process, no memory) is an environment problem and the file is left alone.
@@ -267,10 +309,12 @@ std::string errText(sqlite3* db, int rc) {
 struct detail::SqliteDb {
     sqlite3* db = nullptr;
     bool readOnly = false;
-    Stmt upsert, erase, begin, commit, rollback;
+    Stmt upsert, erase, tomb, begin, commit, rollback;
+    std::vector<std::string> failed;  // rows whose value could not be trusted, by key
+    std::set<std::string> gone;       // tombstones read on open
 
     ~SqliteDb() {
-        for (Stmt* st : {&upsert, &erase, &begin, &commit, &rollback}) {
+        for (Stmt* st : {&upsert, &erase, &tomb, &begin, &commit, &rollback}) {
             sqlite3_finalize(st->s);
             st->s = nullptr;
         }
@@ -309,7 +353,7 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
         return classify(rc);
     }
     sqlite3_extended_result_codes(d.db, 1);
-    sqlite3_busy_timeout(d.db, 2000);
+    // No busy wait: the lock file keeps every other writer out, so a busy database is an error.
     // Closing a file that turns out bad must not checkpoint into it or delete its -wal: both are
     // moved aside as they are. Turned back on below once the file checks out.
     sqlite3_db_config(d.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -347,7 +391,8 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
             why = "a new store cannot be created in a read-only file";
             return Outcome::NoAccess;
         }
-        const std::string setup = std::string("BEGIN IMMEDIATE;") + kCreateSql + ";PRAGMA application_id=" +
+        const std::string setup = std::string("BEGIN IMMEDIATE;") + kCreateSql + ";" + kCreateGoneSql +
+                                  ";PRAGMA application_id=" +
                                   std::to_string(kApplicationId) + ";PRAGMA user_version=" +
                                   std::to_string(kSchemaVersion) + ";COMMIT;";
         rc = sqlite3_exec(d.db, setup.c_str(), nullptr, nullptr, nullptr);
@@ -358,12 +403,19 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
         }
     }
 
+    long long goneTable = 0;
+    if ((rc = queryInt(d.db, "SELECT count(*) FROM sqlite_schema WHERE name = 'gone'", goneTable)) != SQLITE_OK) return fail(rc);
     Stmt all;
-    if ((rc = all.prepare(d.db, "SELECT key, kind, ival, tval FROM prefs")) != SQLITE_OK) {
+    bool hasSum = all.prepare(d.db, "SELECT key, kind, ival, tval, sum FROM prefs") == SQLITE_OK;
+    if (!hasSum && (rc = all.prepare(d.db, "SELECT key, kind, ival, tval FROM prefs")) != SQLITE_OK) {
         why = "wrong schema: " + errText(d.db, rc);
         return Outcome::Bad;
     }
+    // Stamped: every row was written with its checksum, so a row without one is damage too.
+    bool stamped = hasSum && goneTable == 1;
     values.clear();
+    d.failed.clear();
+    d.gone.clear();
     while ((rc = sqlite3_step(all.s)) == SQLITE_ROW) {
         if (sqlite3_column_type(all.s, 0) != SQLITE_TEXT) {
             why = "a key that is not text";
@@ -371,28 +423,57 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
         }
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all.s, 0)), size_t(sqlite3_column_bytes(all.s, 0)));
         long long kind = sqlite3_column_int64(all.s, 1);
+        std::optional<PrefValue> v;
         if (kind == kKindInt && sqlite3_column_type(all.s, 2) == SQLITE_INTEGER) {
-            long long v = sqlite3_column_int64(all.s, 2);
-            if (v < INT32_MIN || v > INT32_MAX) {
-                why = "integer out of range under \"" + key + "\"";
-                return Outcome::Bad;
-            }
-            values.set(key, int(v));
+            long long i = sqlite3_column_int64(all.s, 2);
+            if (i >= INT32_MIN && i <= INT32_MAX) v = PrefValue{int(i)};
         } else if (kind == kKindText && sqlite3_column_type(all.s, 3) == SQLITE_TEXT) {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(all.s, 3));
-            values.set(key, std::string(t, size_t(sqlite3_column_bytes(all.s, 3))));
-        } else {
-            why = "a value of unknown kind under \"" + key + "\"";
-            return Outcome::Bad;
+            v = PrefValue{std::string(t, size_t(sqlite3_column_bytes(all.s, 3)))};
         }
+        bool sumed = hasSum && sqlite3_column_type(all.s, 4) == SQLITE_INTEGER;
+        if (!v || (sumed && sqlite3_column_int64(all.s, 4) != static_cast<long long>(prefChecksum(key, *v))) ||
+            (!sumed && stamped)) {
+            d.failed.push_back(key);
+            continue;
+        }
+        values.set(key, *v);
     }
     if (rc != SQLITE_DONE) return fail(rc);
+    if (goneTable == 1) {
+        std::vector<std::string> g;
+        if ((rc = query(d.db, "SELECT key FROM gone", &g)) != SQLITE_OK) return fail(rc);
+        d.gone.insert(g.begin(), g.end());
+    }
 
     if (d.readOnly) return Outcome::Ok;
+    if (!stamped) {
+        // A store from before checksums: it gains them now, each row as it was read.
+        if ((rc = sqlite3_exec(d.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+        rc = hasSum ? SQLITE_OK : sqlite3_exec(d.db, "ALTER TABLE prefs ADD COLUMN sum INTEGER", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(d.db, kCreateGoneSql, nullptr, nullptr, nullptr);
+        Stmt stamp;
+        if (rc == SQLITE_OK) rc = stamp.prepare(d.db, "UPDATE prefs SET sum = ?2 WHERE key = ?1");
+        for (auto& key : values.keys()) {
+            if (rc != SQLITE_OK) break;
+            sqlite3_bind_text(stamp.s, 1, key.data(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stamp.s, 2, prefChecksum(key, *values.get(key)));
+            rc = sqlite3_step(stamp.s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(d.db);
+            sqlite3_reset(stamp.s);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(d.db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            why = errText(d.db, rc);
+            sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return classify(rc) == Outcome::Bad ? Outcome::Bad : Outcome::NoAccess;
+        }
+    }
+    if (d.readOnly) return Outcome::Ok;
     const char* upsert =
-        "INSERT INTO prefs(key, kind, ival, tval) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, tval = excluded.tval";
-    if ((rc = d.upsert.prepare(d.db, upsert)) != SQLITE_OK || (rc = d.erase.prepare(d.db, "DELETE FROM prefs WHERE key = ?1")) != SQLITE_OK) {
+        "INSERT INTO prefs(key, kind, ival, tval, sum) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, tval = excluded.tval, sum = excluded.sum";
+    if ((rc = d.upsert.prepare(d.db, upsert)) != SQLITE_OK || (rc = d.erase.prepare(d.db, "DELETE FROM prefs WHERE key = ?1")) != SQLITE_OK ||
+        (rc = d.tomb.prepare(d.db, "INSERT OR IGNORE INTO gone(key) VALUES(?1)")) != SQLITE_OK) {
         why = "wrong schema: " + errText(d.db, rc);
         return Outcome::Bad;
     }
@@ -405,7 +486,7 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
 
 // The copy restored when the store itself fails its check; replaced only from a store that
 // passed, and only whole (written aside, synced, then renamed over the old copy).
-void refreshLastGood(sqlite3* db, const std::string& path) {
+bool refreshLastGood(sqlite3* db, const std::string& path) {
     query(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     std::string lastGood = SqliteStore::lastGoodPath(path);
     std::string tmp = lastGood + ".tmp";
@@ -418,20 +499,42 @@ void refreshLastGood(sqlite3* db, const std::string& path) {
         Log::warning(format("settings store {0}: could not refresh the last-good copy {1}: {2}", path, lastGood,
                             rc != SQLITE_OK ? errText(db, rc) : std::string(std::strerror(errno))));
         removeWithSidecars(tmp);
-        return;
+        return false;
     }
     syncDir(lastGood);
+    return true;
 }
 
 }  // namespace
 
 SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+    db_.reset();  // closed before the lock goes, so the next writer finds the file at rest
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 bool SqliteStore::writable() const { return db_ && !db_->readOnly; }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path));
+    // The lock comes first: recovery below renames and copies files that another writer would be using.
+    // Without a lock file (a read-only folder) nobody can write here anyway.
+    std::string lock = lockPath(path);
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            store->inUse_ = true;
+            Log::error(format("settings store {0} is in use by another copy of the game (it holds {1}); "
+                              "this one does not read or write it", path, lock));
+            return store;
+        }
+        fd = -1;
+    }
+    store->lockFd_ = fd;
+
     auto attempt = [&](bool immutable, std::string& why) {
         store->db_ = std::make_unique<detail::SqliteDb>();
         Outcome r = openStore(path, *store->db_, store->values_, why, immutable);
@@ -456,10 +559,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     if (r == Outcome::Ok) {
         if (store->db_->readOnly) {
             Log::error(format("settings store {0} is read-only; changes will not be saved", path));
-        } else if (existed) {
-            refreshLastGood(store->db_->db, path);
         } else {
-            syncDir(path);  // the new file's name is durable too
+            if (!existed) syncDir(path);  // the new file's name is durable too
+            store->checkAgainstLastGood(existed, store->db_->failed);
         }
         return store;
     }
@@ -484,6 +586,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
             Log::error(format("settings store {0}: could not restore the last-good copy {1}: {2}", path, lastGood, copyWhy));
         } else if (attempt(false, copyWhy) == Outcome::Ok) {
             Log::error(format("settings store {0}: restored from the last-good copy {1}", path, lastGood));
+            store->checkAgainstLastGood(false, store->db_->failed);
             return store;
         } else {
             Log::error(format("settings store {0}: the last-good copy {1} failed its check too ({2})", path, lastGood, copyWhy));
@@ -498,18 +601,75 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     return store;
 }
 
+// Repairs what the open found against the last-good copy, then decides whether the store is fit to
+// become the new copy: never one with a failed value, never one that had lost values.
+void SqliteStore::checkAgainstLastGood(bool existed, const std::vector<std::string>& failed) {
+    const std::string lastGood = lastGoodPath(path_);
+    PrefMap good;
+    bool haveGood = false;
+    if (exists(lastGood)) {
+        detail::SqliteDb copy;
+        std::string why;
+        haveGood = openStore(lastGood, copy, good, why, true) == Outcome::Ok;
+        if (!haveGood) {
+            good.clear();
+            Log::warning(format("settings store {0}: the last-good copy {1} cannot be read ({2})", path_, lastGood, why));
+        }
+    }
+    const bool wasEmpty = values_.size() == 0;
+    Batch fix;
+    std::set<std::string> failedKeys(failed.begin(), failed.end());
+    for (auto& key : failed) {
+        if (auto v = good.get(key)) {
+            std::holds_alternative<int>(*v) ? fix.setInt(key, std::get<int>(*v)) : fix.setString(key, std::get<std::string>(*v));
+            Log::error(format("settings store {0}: the value under \"{1}\" failed its checksum; restored it from the "
+                              "last-good copy {2}", path_, clipForLog(key), lastGood));
+        } else {
+            fix.deleteKey(key);
+            Log::error(format("settings store {0}: the value under \"{1}\" failed its checksum and the last-good copy "
+                              "has none; it reads as its default", path_, clipForLog(key)));
+        }
+    }
+    std::vector<std::string> lost;
+    for (auto& key : good.keys()) {
+        if (values_.has(key) || failedKeys.count(key) || db_->gone.count(key)) continue;
+        auto v = *good.get(key);
+        std::holds_alternative<int>(v) ? fix.setInt(key, std::get<int>(v)) : fix.setString(key, std::get<std::string>(v));
+        lost.push_back(key);
+    }
+    if (!lost.empty()) {
+        if (wasEmpty) {
+            Log::error(format("settings store {0} {1} while its last-good copy {2} holds {3} values; restored them from it",
+                              path_, existed ? "opened empty" : "was missing", lastGood, lost.size()));
+        } else {
+            std::string names;
+            for (size_t i = 0; i < lost.size() && i < 5; ++i) names += (i ? ", \"" : "\"") + clipForLog(lost[i], 40) + "\"";
+            if (lost.size() > 5) names += ", …";
+            Log::error(format("settings store {0} lacks {1} values that its last-good copy {2} holds and the game did "
+                              "not delete ({3}); put them back from it", path_, lost.size(), lastGood, names));
+        }
+    }
+    if (!fix.empty() && !write(fix)) return;
+    if (!existed || !failed.empty() || wasEmpty || values_.size() == 0) return;
+    if (refreshLastGood(db_->db, path_)) {
+        // The copy now shows those deletions itself.
+        if (query(db_->db, "DELETE FROM gone") == SQLITE_OK) db_->gone.clear();
+    }
+}
+
 bool SqliteStore::write(const Batch& batch) {
     if (batch.empty()) return true;
-    const std::string what = describe(batch);
     if (!writable()) {
-        Log::error(format("settings store {0}: could not save {1} (the store is not writable)", path_, what));
+        Log::error(format("settings store {0}: could not save {1} (the store is {2})", path_, describe(batch),
+                          inUse_ ? "in use by another copy of the game" : "not writable"));
         return false;
     }
     detail::SqliteDb& d = *db_;
-    bool several = batch.ops().size() > 1;
+    // A delete writes its tombstone too, so it needs a transaction like a batch.
+    bool several = batch.ops().size() > 1 || batch.ops()[0].kind == Batch::Op::Delete;
     int rc = SQLITE_OK;
     auto failed = [&](int code) {
-        Log::error(format("settings store {0}: could not save {1}: {2}", path_, what, errText(d.db, code)));
+        Log::error(format("settings store {0}: could not save {1}: {2}", path_, describe(batch), errText(d.db, code)));
         if (!sqlite3_get_autocommit(d.db)) d.run(d.rollback);
         return false;
     };
@@ -520,18 +680,25 @@ bool SqliteStore::write(const Batch& batch) {
     }
     for (auto& op : batch.ops()) {
         Stmt& st = op.kind == Batch::Op::Delete ? d.erase : d.upsert;
-        sqlite3_clear_bindings(st.s);
         sqlite3_bind_text(st.s, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
         if (op.kind == Batch::Op::SetInt) {
             sqlite3_bind_int(st.s, 2, kKindInt);
             sqlite3_bind_int(st.s, 3, op.i);
+            sqlite3_bind_null(st.s, 4);
+            sqlite3_bind_int64(st.s, 5, prefChecksum(op.key, PrefValue{op.i}));
         } else if (op.kind == Batch::Op::SetString) {
             sqlite3_bind_int(st.s, 2, kKindText);
+            sqlite3_bind_null(st.s, 3);
             sqlite3_bind_text(st.s, 4, op.s.data(), int(op.s.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st.s, 5, prefChecksum(op.key, PrefValue{op.s}));
         }
         rc = sqlite3_step(st.s);
         sqlite3_reset(st.s);
-        sqlite3_clear_bindings(st.s);
+        if (rc == SQLITE_DONE && op.kind == Batch::Op::Delete) {
+            sqlite3_bind_text(d.tomb.s, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            rc = sqlite3_step(d.tomb.s);
+            sqlite3_reset(d.tomb.s);
+        }
         if (rc != SQLITE_DONE) return failed(rc);
     }
     if (several) {
@@ -553,6 +720,32 @@ bool SqliteStore::deleteKey(const std::string& key) {
     return write(one(Batch::Op::Delete, key, 0, {}));
 }
 bool SqliteStore::commit(const Batch& batch) { return write(batch); }
+
+bool SqliteStore::clear() {
+    if (!writable()) {
+        Log::error(format("settings store {0}: could not clear it (the store is {1})", path_,
+                          inUse_ ? "in use by another copy of the game" : "not writable"));
+        return false;
+    }
+    // The copy goes first: a store found empty beside a copy with values would be restored from it.
+    const std::string lastGood = lastGoodPath(path_);
+    removeWithSidecars(lastGood + ".tmp");
+    if (::unlink(lastGood.c_str()) != 0 && errno != ENOENT) {
+        Log::error(format("settings store {0}: could not clear it: the last-good copy {1} cannot be removed: {2}", path_,
+                          lastGood, std::strerror(errno)));
+        return false;
+    }
+    syncDir(lastGood);
+    int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE; DELETE FROM prefs; DELETE FROM gone; COMMIT;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::error(format("settings store {0}: could not clear it: {1}", path_, errText(db_->db, rc)));
+        if (!sqlite3_get_autocommit(db_->db)) db_->run(db_->rollback);
+        return false;
+    }
+    values_.clear();
+    db_->gone.clear();
+    return true;
+}
 
 // Every acknowledged write is already on disk; this only tells whether writes can succeed.
 bool SqliteStore::save() { return writable(); }

@@ -3,6 +3,7 @@
 // logs an error and leaves the store (memory and disk) as it was. Single-threaded, like the game.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,13 @@ struct SqliteDb;
 }
 
 using PrefValue = std::variant<int, std::string>;
+
+// The checksum each stored value carries: of its key, its type and its value (32-bit FNV-1a, so any
+// one changed byte always changes it).
+uint32_t prefChecksum(const std::string& key, const PrefValue& value);
+
+// Text from the store as it goes into a log line: long values are cut, with their length.
+std::string clipForLog(const std::string& text, size_t max = 80);
 
 class SettingsStore {
 public:
@@ -50,6 +58,9 @@ public:
     };
     virtual bool commit(const Batch& batch) = 0;  // all or nothing
     virtual std::vector<std::string> keys() const = 0;  // sorted
+    // Removes every value, as the parents' clean-data action does (a file store also drops its
+    // backup copy, so nothing comes back). True when durable.
+    virtual bool clear();
 };
 
 // The values as the game sees them; both stores answer reads from one of these.
@@ -103,13 +114,21 @@ private:
 };
 
 // One SQLite file in WAL mode with synchronous=FULL; reads come from a copy in memory that is
-// loaded from the file on open and changed only after the file has taken the write.
+// loaded from the file on open and changed only after the file has taken the write. Each row
+// carries prefChecksum of its key and value; a deleted key leaves a tombstone until the next copy.
+//
+// One writer: the store holds an exclusive lock on "<path>.lock" while it is open. A second open,
+// in this process or another, gets a store that is inUse(): no values, every write refused.
 //
 // Opening: a file that cannot be read as a store (not a database, truncated, another schema, fails
 // its quick check) is renamed to "<path>.corrupt-<UTC timestamp>" with its -wal and -shm, and an
 // error names both paths. If "<path>.lastgood" exists and passes the same check, it takes the
 // store's place (another error says so); otherwise the store starts empty on a fresh file.
-// After every clean open of an existing file the store is copied to "<path>.lastgood".
+// A value whose checksum fails is put back from the last-good copy, or dropped (its key's default)
+// when the copy has none, with an error. Values of the copy that the store lacks and the game did
+// not delete (an empty, missing or older store file) are put back from it, with an error.
+// After a clean open of an existing file with values (none failed) the store is copied to
+// "<path>.lastgood". Rows written before checksums existed are read as they are and stamped.
 // A file that can be read but not written opens read-only: values read as stored, writes fail.
 class SqliteStore : public CachedStore {
 public:
@@ -123,17 +142,23 @@ public:
     bool deleteKey(const std::string& key) override;
     bool save() override;
     bool commit(const Batch& batch) override;
+    bool clear() override;
 
     const std::string& path() const { return path_; }
     bool writable() const;  // false when no file could be opened for writing: every write fails
+    bool inUse() const { return inUse_; }  // another open store holds the file: nothing was read
     static std::string lastGoodPath(const std::string& path) { return path + ".lastgood"; }
+    static std::string lockPath(const std::string& path) { return path + ".lock"; }
 
 private:
     explicit SqliteStore(std::string path);
     bool write(const Batch& batch);
+    void checkAgainstLastGood(bool existed, const std::vector<std::string>& failed);
 
     std::string path_;
     std::unique_ptr<detail::SqliteDb> db_;
+    int lockFd_ = -1;
+    bool inUse_ = false;
 };
 
 }  // namespace jl

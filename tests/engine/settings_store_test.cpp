@@ -453,6 +453,248 @@ TEST_F(SettingsStoreSqlite, MissingFolderGivesAStoreThatRefusesWrites) {
     EXPECT_FALSE(s->save());
 }
 
+// ---- No silent reset ----
+
+// A store that has been opened once with values, so its last-good copy holds them.
+void storeWithLastGood(SettingsStoreSqlite& t) {
+    {
+        auto s = t.open();
+        ASSERT_TRUE(s->setInt("CurrentCoins", 900));
+        ASSERT_TRUE(s->setString("SavedSkin_Player1", "p1_bunny"));
+        ASSERT_TRUE(s->setInt("p1_bunny", 1));
+    }
+    t.open();
+    ASSERT_TRUE(fs::exists(t.lastGood));
+}
+
+void removeStore(const std::string& path) {
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(path + side);
+}
+
+struct LostStore {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+    const char* says;
+};
+
+class SettingsStoreSqliteLost : public SettingsStoreSqlite, public ::testing::WithParamInterface<LostStore> {};
+
+TEST_P(SettingsStoreSqliteLost, IsRestoredFromTheLastGoodCopyWithAnError) {
+    storeWithLastGood(*this);
+    std::string goodCopy = readFile(lastGood);
+    GetParam().damage(path);
+    log.clear();
+    {
+        auto s = open();
+        EXPECT_EQ(s->getInt("CurrentCoins"), 900);
+        EXPECT_EQ(s->getString("SavedSkin_Player1"), "p1_bunny");
+        EXPECT_EQ(s->getInt("p1_bunny"), 1);
+        EXPECT_TRUE(loggedError(GetParam().says)) << ::testing::PrintToString(log.lines().size());
+        EXPECT_TRUE(loggedError(lastGood));
+        EXPECT_EQ(readFile(lastGood), goodCopy) << "the last-good copy was replaced";
+        ASSERT_TRUE(s->setInt("CurrentCoins", 880));
+    }
+    log.clear();
+    EXPECT_EQ(open()->getInt("CurrentCoins"), 880);
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsStore, SettingsStoreSqliteLost,
+    ::testing::Values(
+        LostStore{"EmptyFile", [](const std::string& p) { removeStore(p); writeFile(p, ""); }, "opened empty"},
+        LostStore{"OneByteFile", [](const std::string& p) { removeStore(p); writeFile(p, "S"); }, "last-good"},
+        LostStore{"Deleted", [](const std::string& p) { removeStore(p); }, "was missing"},
+        // A good, empty store in its place (a sync tool, a careless copy).
+        LostStore{"FreshStoreInItsPlace",
+                  [](const std::string& p) {
+                      removeStore(p);
+                      TempDir other;
+                      SqliteStore::open(other.file("new.db"));
+                      fs::copy_file(other.file("new.db"), p);
+                  },
+                  "opened empty"},
+        LostStore{"OneRowGone",  // an older file, or a row lost outside the game
+                  [](const std::string& p) {
+                      sqlite3* db = nullptr;
+                      sqlite3_open(p.c_str(), &db);
+                      sqlite3_exec(db, "DELETE FROM prefs WHERE key = 'p1_bunny'", nullptr, nullptr, nullptr);
+                      sqlite3_close(db);
+                  },
+                  "lacks 1 values"}),
+    [](const ::testing::TestParamInfo<LostStore>& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsStoreSqlite, WhatTheGameDeletesStaysDeleted) {
+    storeWithLastGood(*this);
+    {
+        auto s = open();
+        ASSERT_TRUE(s->deleteKey("p1_bunny"));
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().deleteKey("SavedSkin_Player1").setInt("CurrentCoins", 400)));
+    }
+    for (int run = 0; run < 2; ++run) {  // the first open takes the copy, the second reads against it
+        log.clear();
+        auto s = open();
+        EXPECT_EQ(s->keys(), std::vector<std::string>{"CurrentCoins"}) << "run " << run;
+        EXPECT_EQ(log.count(LogLevel::Error), 0) << "run " << run;
+    }
+    // Every key deleted by the game: an empty store that is not a loss.
+    ASSERT_TRUE(open()->deleteKey("CurrentCoins"));
+    log.clear();
+    EXPECT_TRUE(open()->keys().empty());
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+TEST_F(SettingsStoreSqlite, ClearRemovesTheValuesAndTheLastGoodCopy) {
+    storeWithLastGood(*this);
+    {
+        auto s = open();
+        ASSERT_TRUE(s->clear());
+        EXPECT_TRUE(s->keys().empty());
+        EXPECT_FALSE(fs::exists(lastGood));
+        ASSERT_TRUE(s->setInt("CurrentCoins", 1200));  // the game goes on
+    }
+    log.clear();
+    auto s = open();
+    EXPECT_EQ(s->keys(), std::vector<std::string>{"CurrentCoins"});
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+    MemoryStore m;
+    ASSERT_TRUE(m.setInt("a", 1) && m.setString("b", "x"));
+    EXPECT_TRUE(m.clear());
+    EXPECT_TRUE(m.keys().empty());
+}
+
+// ---- Values that prove themselves ----
+
+// Flips bits of the first place where `after` is followed by `bytes` in the file.
+bool flipAfter(const std::string& path, const std::string& after, size_t offset, unsigned char mask) {
+    std::string b = readFile(path);
+    size_t at = b.find(after);
+    if (at == std::string::npos) return false;
+    b[at + after.size() + offset] = char(b[at + after.size() + offset] ^ mask);
+    writeFile(path, b);
+    return true;
+}
+
+struct Flip {
+    const char* name;
+    bool keepLastGood;
+    const char* key;  // the row whose bytes are hit
+    size_t offset;    // bytes after the key
+    unsigned char mask;
+    PrefValue expected;  // what the key reads after the open (the default when missing: -1 / "")
+};
+
+class SettingsStoreSqliteFlip : public SettingsStoreSqlite, public ::testing::WithParamInterface<Flip> {};
+
+TEST_P(SettingsStoreSqliteFlip, AFailedValueIsRestoredAndNeverBackedUp) {
+    const Flip& f = GetParam();
+    storeWithLastGood(*this);
+    if (!f.keepLastGood) fs::remove(lastGood);
+    std::string goodCopy = f.keepLastGood ? readFile(lastGood) : "";
+    // 900 is stored as the bytes 03 84 right after its key; 0x40 on the first makes it 17284.
+    ASSERT_TRUE(flipAfter(path, f.key, f.offset, f.mask));
+    ASSERT_EQ(integrityCheck(path), "ok") << "the flip broke the file's structure, not a value";
+    log.clear();
+    {
+        auto s = open();
+        auto v = s->get(f.key);
+        if (std::holds_alternative<int>(f.expected) && std::get<int>(f.expected) == -1) {
+            EXPECT_FALSE(v.has_value()) << "a damaged value without a copy reads as its default";
+        } else {
+            EXPECT_EQ(v, f.expected);
+        }
+        EXPECT_TRUE(loggedError("\"" + std::string(f.key) + "\" failed its checksum"));
+        EXPECT_EQ(s->getInt("p1_bunny"), 1);  // the other values are untouched
+        if (f.keepLastGood) EXPECT_EQ(readFile(lastGood), goodCopy) << "a store with a failed value was backed up";
+        else EXPECT_FALSE(fs::exists(lastGood));
+    }
+    log.clear();
+    auto s = open();  // repaired for good
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsStore, SettingsStoreSqliteFlip,
+    ::testing::Values(Flip{"CoinsWithLastGood", true, "CurrentCoins", 0, 0x40, PrefValue{900}},
+                      Flip{"CoinsWithoutLastGood", false, "CurrentCoins", 0, 0x40, PrefValue{-1}},
+                      Flip{"LowBitOfCoins", true, "CurrentCoins", 1, 0x01, PrefValue{900}},
+                      Flip{"TextValue", true, "SavedSkin_Player1", 3, 0x02, PrefValue{std::string("p1_bunny")}}),
+    [](const ::testing::TestParamInfo<Flip>& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsStoreSqlite, AStoreFromBeforeChecksumsReadsAsItIsAndGainsThem) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ival INTEGER, tval TEXT,"
+                           " CHECK((kind = 0 AND ival IS NOT NULL AND tval IS NULL) OR"
+                           "       (kind = 1 AND tval IS NOT NULL AND ival IS NULL))) WITHOUT ROWID;"
+                           "PRAGMA application_id=1246516052; PRAGMA user_version=1;"
+                           "INSERT INTO prefs VALUES('CurrentCoins', 0, 900, NULL), ('SavedSkin_Player1', 1, NULL, 'p1_cat');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        auto s = open();
+        EXPECT_EQ(s->getInt("CurrentCoins"), 900);
+        EXPECT_EQ(s->getString("SavedSkin_Player1"), "p1_cat");
+        EXPECT_EQ(log.count(LogLevel::Error), 0);
+        ASSERT_TRUE(s->setInt("Day1", 1));
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs WHERE sum IS NOT NULL", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    // Now a flipped bit shows.
+    ASSERT_TRUE(flipAfter(path, "CurrentCoins", 0, 0x40));
+    log.clear();
+    EXPECT_NE(open()->getInt("CurrentCoins"), 17284);
+    EXPECT_TRUE(loggedError("failed its checksum"));
+}
+
+TEST(SettingsStoreLog, LongStoredTextIsCutForTheLog) {
+    EXPECT_EQ(clipForLog("short"), "short");
+    std::string big(1 << 20, 'x');
+    std::string cut = clipForLog(big);
+    EXPECT_LT(cut.size(), 120u);
+    EXPECT_NE(cut.find("1048576 bytes"), std::string::npos);
+    std::string han;
+    for (int i = 0; i < 40; ++i) han += "皮";  // three bytes each
+    std::string c = clipForLog(han, 10);
+    EXPECT_EQ(c.substr(0, 9), "皮皮皮") << "cut inside a character";
+    MemoryStore s;
+    s.setFailWrites(true);
+    LogCapture log;
+    s.setString(big, "v");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(log.lines()[0].text.size(), 300u);
+}
+
+// ---- One writer ----
+
+TEST_F(SettingsStoreSqlite, ASecondOpenInThisProcessIsRefused) {
+    auto first = open();
+    ASSERT_TRUE(first->setInt("CurrentCoins", 700));
+    log.clear();
+    {
+        auto second = open();
+        EXPECT_TRUE(second->inUse());
+        EXPECT_FALSE(second->writable());
+        EXPECT_TRUE(second->keys().empty()) << "a refused store reads nothing";
+        EXPECT_FALSE(second->setInt("CurrentCoins", 1700));
+        EXPECT_TRUE(loggedError("in use by another copy of the game"));
+    }
+    EXPECT_FALSE(first->inUse());
+    ASSERT_TRUE(first->setInt("CurrentCoins", 650));
+    first.reset();
+    auto again = open();
+    EXPECT_FALSE(again->inUse());
+    EXPECT_EQ(again->getInt("CurrentCoins"), 650);
+}
+
 // Runs `body` in a child process and returns its exit code (-signal when killed).
 int runInChild(const std::function<int()>& body) {
     pid_t pid = ::fork();
@@ -534,6 +776,42 @@ TEST_F(SettingsStoreSqlite, ReadOnlyStoreReadsButRefusesWrites) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(open()->getInt("CurrentCoins"), 500);
     EXPECT_TRUE(dir.namesStarting("prefs.db.corrupt-").empty());
+}
+
+TEST_F(SettingsStoreSqlite, AnotherProcessCannotOpenTheStoreWhileItIsOpen) {
+    {
+        auto s = open();
+        ASSERT_TRUE(s->setInt("CurrentCoins", 500));
+    }
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {  // the window: holds the store until told to spend and quit
+        Log::setOutputEnabled(false);
+        auto s = open();
+        char c = 1;
+        if (::write(go[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(3);
+        ::_exit(s->setInt("CurrentCoins", 100) ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(go[0], &c, 1), 1);
+    int code = runInChild([&]() {  // the second game, from its stale view
+        Log::setOutputEnabled(false);
+        LogCapture childLog;
+        auto s = open();
+        if (!s->inUse() || s->setInt("CurrentCoins", 500) || s->hasKey("CurrentCoins")) return 1;
+        return childLog.contains(LogLevel::Error, path) ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0) << "1: the second process could use the store, 2: no error naming it";
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    auto s = open();
+    EXPECT_FALSE(s->inUse());
+    EXPECT_EQ(s->getInt("CurrentCoins"), 100);
 }
 
 // ---- The kill test ----

@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kDefaultFrameCap = 60;
 constexpr const char* kTapClip = "sfx_tap";
+constexpr const char* kAlreadyOpenSprite = "notice_already_open";
 
 bool parseCount(const std::string& s, long long* out) {
     char* end = nullptr;
@@ -148,7 +149,18 @@ std::string findAssetRoot() {
 std::string defaultStorePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
+    // A relative folder would put the save wherever the game was started from.
+    if (xdg && *xdg && !fs::path(xdg).is_absolute()) {
+        Log::warning(format("XDG_DATA_HOME is not an absolute path ({0}); ignoring it", xdg));
+        xdg = nullptr;
+    }
     fs::path dir = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : ".") / ".local/share";
+    if (!dir.is_absolute()) {
+        std::error_code ec;
+        fs::path abs = fs::absolute(dir, ec);
+        Log::warning(format("HOME is not an absolute path ({0}); the game saves in {1}", dir.string(), abs.string()));
+        if (!ec) dir = abs;
+    }
     dir /= "jellylive";
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -263,8 +275,12 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
         Log::error(fontError);
     }
     // A scripted run keeps the player's saved game out of it unless a store is named.
-    if (!o.store.empty()) engine_->setStore(SqliteStore::open(o.store));
-    else if (o.script.empty()) engine_->setStore(SqliteStore::open(defaultStorePath()));
+    std::string storePath = !o.store.empty() ? o.store : o.script.empty() ? defaultStorePath() : "";
+    if (!storePath.empty()) {
+        auto store = SqliteStore::open(storePath);
+        alreadyOpen_ = store->inUse();
+        engine_->setStore(std::move(store));
+    }
 
     StandInHost::Config hostConfig;
     if (!o.hostConfig.empty()) {
@@ -284,6 +300,7 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
     setAudioOutput(audio_.get());
     setMuted(o.mute);
 
+    if (alreadyOpen_) return showAlreadyOpen();
     std::string dir = o.scenes.empty() ? root + "/assets/scenes" : o.scenes;
     installMessageDispatcher(*engine_);
     errors.clear();
@@ -303,6 +320,34 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
     }
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
+}
+
+// A second copy of the game: the store belongs to the first, so this one shows a picture that says
+// so (a child may not read) and closes by itself, or at a tap, without writing anything.
+bool WindowApp::showAlreadyOpen() {
+    Log::error("the game is already open in another window; this window closes without saving");
+    Object* canvas = engine_->createObject("Canvas");
+    canvas->rect().setSizeDelta({1920, 1080});
+    Object* bg = engine_->createObject("Background", canvas);
+    bg->rect().setSizeDelta({1920, 1080});
+    bg->addComponent<Image>()->sprite = "bg_home";
+    Object* picture = engine_->createObject("AlreadyOpen", canvas);
+    picture->rect().setSizeDelta({960, 540});
+    picture->addComponent<Image>()->sprite = kAlreadyOpenSprite;
+    Button* close = picture->addComponent<Button>();
+    close->onClick.addListener([this] { noticeClosed_ = true; });
+    bg->addComponent<Button>()->onClick.addListener([this] { noticeClosed_ = true; });
+    lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+int WindowApp::runAlreadyOpen() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!noticeClosed_ && std::chrono::steady_clock::now() < until && (opt_.frames < 0 || framesDrawn_ < opt_.frames)) {
+        if (!frame()) break;
+        pace();
+    }
+    return 1;
 }
 
 void WindowApp::setMuted(bool m) {
@@ -660,6 +705,7 @@ int runWindow(int argc, char** argv) {
         std::cerr << "jellylive: " << err << "\n";
         return 2;
     }
+    if (app.alreadyOpen()) return app.runAlreadyOpen();
     if (o.bench > 0) {
         app.frame();  // the first frame, timed from start
         return app.runBench(o.bench);

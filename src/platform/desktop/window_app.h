@@ -89,6 +89,11 @@ public:
     // and frame rate of the driver without any of the game. The exit status.
     int runClearBench(const WindowOptions& o, std::string* error);
 
+    // The store is held by another copy of the game: open() set up only a notice. runAlreadyOpen
+    // shows it for a few seconds (or until a tap) and returns the exit status, 1.
+    bool alreadyOpen() const { return alreadyOpen_; }
+    int runAlreadyOpen();
+
     bool screenshot(const std::string& path, std::string* error);
     Engine& engine() { return *engine_; }
     Renderer& renderer() { return *renderer_; }
@@ -105,6 +110,8 @@ private:
     void present();
     void pace();
     void setMuted(bool m);
+    bool showAlreadyOpen();
+    bool alreadyOpen_ = false, noticeClosed_ = false;
 
     WindowOptions opt_;
     std::unique_ptr<Engine> engine_;
