@@ -6,9 +6,12 @@ window.JellyConfig = {
   ipConnectMs: 10000,
   ipTotalMs: 20000,
   // The host stand-in: the answers to the "Set…" calls (a call without one gets back the value the
-  // game sent), how long an advert overlay stays, and whether a rewarded advert pays.
+  // game sent), whether it serves adverts as a host app would (off: the page is no host app, so the
+  // game offers no advert; also ?adverts=1), how long an advert overlay stays, and whether a
+  // rewarded advert pays.
   host: {
     answers: {},  // such as { SetEmail: "jellylive", SetZhuXiao: "-1" }
+    adverts: false,
     advertSeconds: 3,
     rewarded: { callsBack: true, afterSeconds: 3 },
   },

@@ -6,7 +6,7 @@
   "use strict";
 
   var config = Object.assign({}, window.JellyConfig || {});
-  config.host = Object.assign({ answers: {}, advertSeconds: 3, rewarded: { callsBack: true, afterSeconds: 3 } }, config.host || {});
+  config.host = Object.assign({ answers: {}, adverts: false, advertSeconds: 3, rewarded: { callsBack: true, afterSeconds: 3 } }, config.host || {});
   var params = new URLSearchParams(location.search);
   ["ipEndpoint", "ipConnectMs", "ipTotalMs"].forEach(function (k) {
     if (params.has(k)) config[k] = params.get(k);
@@ -15,6 +15,7 @@
     config.host.advertSeconds = Number(params.get("advertSeconds"));
     config.host.rewarded = Object.assign({}, config.host.rewarded, { afterSeconds: config.host.advertSeconds });
   }
+  if (params.has("adverts")) config.host.adverts = params.get("adverts") !== "0";
   var testMode = params.has("test");
   if (params.has("hostAnswers")) {
     try {
@@ -392,6 +393,7 @@
     if (params.get("seed")) args.push("--seed", params.get("seed"));
     if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
+    if (config.host.adverts) args.push("--adverts");
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;

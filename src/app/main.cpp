@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: jellylive --headless [--scene NAME] [--script FILE|-] [--seed N] [--store PATH]\n"
     "                            [--now 2024-02-04T10:00:00+08:00] [--step SECONDS] [--scenes DIR]\n"
-    "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log]\n"
+    "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log] [--no-host-app]\n"
     "       jellylive --validate [FILE...]\n"
     "       jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--size WxH] [--frames N] [--mute] ...\n"
     "                 (the window; see src/platform/desktop/window_app.h)\n";
@@ -55,6 +55,7 @@ std::string defaultScenesDir() {
 struct HeadlessArgs {
     std::string scene, script = "-", store, now, scenes;
     bool haveSeed = false, echoLog = false;
+    bool hostApp = true;  // --no-host-app: play as the window and the page do by default
     unsigned long long seed = 0;
     float step = 1.f / 60.f;
 };
@@ -71,6 +72,7 @@ int runHeadless(const HeadlessArgs& a) {
 
     jl::Engine engine;
     engine.setFixedStep(a.step);
+    static_cast<jl::RecordingHost&>(engine.host()).app = a.hostApp;
     jl::Random::seed(a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis()));
     // A run given a lookup endpoint talks to it for real; otherwise no request leaves the machine.
     if (!jl::appSettings().ipEndpoint.empty()) engine.setWeb(std::make_shared<jl::CurlWebRequests>(engine));
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
         std::string v;
         if (o == "--headless") headless = true;
         else if (o == "--echo-log") a.echoLog = true;
+        else if (o == "--no-host-app") a.hostApp = false;
         else if (o == "--scene") { if (!value(&a.scene)) return usageError("--scene wants a name"); }
         else if (o == "--script") { if (!value(&a.script)) return usageError("--script wants a file or -"); }
         else if (o == "--store") { if (!value(&a.store)) return usageError("--store wants a path"); }

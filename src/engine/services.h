@@ -14,9 +14,12 @@ class HostBridge {
 public:
     virtual ~HostBridge() = default;
     virtual void call(const std::string& method, const std::vector<std::string>& args) = 0;
+    // Whether a host app is there to serve adverts and its own screens (policy, more games, the
+    // account). Without one the game offers no advert and shows its policy texts itself.
+    virtual bool isApp() const = 0;
 };
 
-// Records every call; tests read `calls`.
+// Records every call; tests read `calls`. It stands for a host app unless `app` is cleared.
 class RecordingHost : public HostBridge {
 public:
     struct Call {
@@ -27,8 +30,10 @@ public:
         calls.push_back({method, args});
         if (onCall) onCall(calls.back());
     }
+    bool isApp() const override { return app; }
     std::vector<Call> calls;
     std::function<void(const Call&)> onCall;
+    bool app = true;
 };
 
 // An asynchronous GET. The callback receives (ok, body or error text) on the main thread, at a

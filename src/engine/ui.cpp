@@ -64,6 +64,11 @@ float TextBase::preferredHeight() const { return Engine::current().fonts().prefe
 
 void Button::onPointerClick(PointerEvent&) {
     if (!interactable || !isActiveAndEnabled()) return;
+    for (size_t i = 0; i < gameObject()->components().size(); ++i) {
+        Component* c = gameObject()->components()[i].get();
+        auto* guard = dynamic_cast<ClickGuard*>(c);
+        if (guard && c->isActiveAndEnabled() && !c->isDestroyed() && guard->holdClick(*this)) return;
+    }
     onClick.invoke();
 }
 

@@ -71,6 +71,16 @@ class BasicText : public TextBase {
     JL_COMPONENT(BasicText)
 };
 
+class Button;
+// A component that stands in front of the click of the button on its object (a parental gate, a
+// second question): it may keep the click and run the button's handlers later, or never.
+class ClickGuard {
+public:
+    virtual ~ClickGuard() = default;
+    // True when the guard keeps this click.
+    virtual bool holdClick(Button& button) = 0;
+};
+
 class Button : public Component, public PointerClickHandler, public PointerDownHandler, public PointerUpHandler {
     JL_COMPONENT(Button)
 public:

@@ -11,12 +11,23 @@ JL_REGISTER(ADSS)
 
 ADSS* ADSS::Ins() { return MyHelper::Create<ADSS>(); }
 
-void ADSS::ShowAD(const std::string& ADName) { callHost(ADName); }
+void ADSS::ShowAD(const std::string& ADName) {
+    // Without a host app an advert would never come: nothing is asked for and nothing waits.
+    if (isAdvertMethod(ADName) && !hostApp()) {
+        Log::info("没有宿主应用，不播放广告 " + ADName);
+        return;
+    }
+    callHost(ADName);
+}
 
 void ADSS::ShowAD_Panel() { ShowAD("ShowAD_Panel"); }
 void ADSS::ShowCustomAd() { ShowAD("ShowAD_YS"); }
 void ADSS::ShowAD_JL() { ShowAD("ShowAD_JL"); }
 void ADSS::ShowRewardVideoAd(std::function<void()> onReward) {
+    if (!hostApp()) {
+        ShowAD("ShowAD_JL");  // logs; no prize is kept waiting for an advert that never comes
+        return;
+    }
     rewardCallback = std::move(onReward);
     rewardPending_ = true;
     ShowAD("ShowAD_JL");

@@ -1,5 +1,7 @@
 #include "host/PolicyManager.h"
 
+#include "host/PolicyText.h"
+#include "host/host_call.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -7,7 +9,10 @@ namespace jl {
 JL_REGISTER(PolicyManager)
 
 void PolicyManager::SetPolicy() { askHost("SetPolicy", "setPolicy", TestValue); }
-void PolicyManager::Policy() { ShowAD("Policy"); }
+void PolicyManager::Policy() {
+    if (!hostApp()) return PolicyText::open(true);  // no host to show it: the game's own text
+    ShowAD("Policy");
+}
 void PolicyManager::onPressed() { Policy(); }
 
 }  // namespace jl

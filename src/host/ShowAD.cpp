@@ -2,6 +2,9 @@
 
 #include "engine/engine.h"
 #include "host/ADSS.h"
+#include "host/PolicyText.h"
+#include "host/Splansh2024.h"
+#include "host/host_call.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -9,16 +12,24 @@ namespace jl {
 JL_REGISTER(ShowAD)
 
 void ShowAD::onEnabled() {
-    if (isEnableShow) ADSS::Ins()->ShowAD_Panel();
+    if (isEnableShow && hostApp()) ADSS::Ins()->ShowAD_Panel();
 }
 
-void ShowAD::ShowYS() { ADSS::Ins()->ShowCustomAd(); }
-void ShowAD::ShowCustomAd() { ADSS::Ins()->ShowCustomAd(); }
+// Without a host app the privacy and terms buttons show the game's own texts.
+void ShowAD::ShowYS() {
+    if (!hostApp()) return PolicyText::open(true);
+    ADSS::Ins()->ShowCustomAd();
+}
+void ShowAD::ShowCustomAd() {
+    if (!hostApp()) return PolicyText::open(false);
+    ADSS::Ins()->ShowCustomAd();
+}
 void ShowAD::Show_JL() {
     ADSS::Ins()->ShowRewardVideoAd([] {});
 }
 void ShowAD::CleanPackageData() { ADSS::Ins()->CleanPackageData(); }
 void ShowAD::ShowAD_Test() { ADSS::Ins()->ShowAD_Test(); }
 void ShowAD::首页() { engine().loadScene("Home"); }
+void ShowAD::ShowConsent() { Splansh2024::AskConsentAgain(); }
 
 }  // namespace jl

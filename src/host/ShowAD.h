@@ -12,12 +12,13 @@ public:
 
     void onEnabled() override;
 
-    void ShowYS();
-    void ShowCustomAd();
+    void ShowYS();        // without a host app: the game's privacy policy
+    void ShowCustomAd();  // without a host app: the game's terms
     void Show_JL();  // a rewarded advert that pays nothing
     void CleanPackageData();
     void ShowAD_Test();
     void 首页();  // the home page
+    void ShowConsent();  // asks for consent to the policy again (the splash's panel)
 
     template <class B>
     static void reflect(B& t) {
@@ -27,7 +28,8 @@ public:
             .op("Show_JL", &ShowAD::Show_JL)
             .op("CleanPackageData", &ShowAD::CleanPackageData)
             .op("ShowAD_Test", &ShowAD::ShowAD_Test)
-            .op("首页", &ShowAD::首页);
+            .op("首页", &ShowAD::首页)
+            .op("ShowConsent", &ShowAD::ShowConsent);
     }
 };
 

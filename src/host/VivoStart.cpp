@@ -1,6 +1,7 @@
 #include "host/VivoStart.h"
 
 #include "engine/engine.h"
+#include "engine/settings_store.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -13,12 +14,18 @@ void VivoStart::onStart() {
 
 void VivoStart::OpenPolicy() { engine().loadScene("Policy"); }
 
+bool VivoStart::agreed() { return engine().store().getInt(ConsentKey, 0) == 1; }
+
 void VivoStart::Agree() {
     Log::info("用户同意隐私政策");
+    engine().store().setInt(ConsentKey, 1);
     Log::setOutputEnabled(false);
     engine().loadScene(AgreedScene);
 }
 
-void VivoStart::Refuse() {}
+void VivoStart::Refuse() {
+    // A refusal withdraws an earlier yes: the question comes back at the next start.
+    if (engine().store().hasKey(ConsentKey)) engine().store().deleteKey(ConsentKey);
+}
 
 }  // namespace jl

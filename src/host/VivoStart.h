@@ -1,5 +1,6 @@
 // The consent screen: with m_index 0 it opens the policy scene after two seconds; Agree goes on to the
-// scene at build index 2.
+// scene at build index 2. The answer is kept ("PolicyConsent" = 1 once agreed; a refusal deletes it),
+// so the splash asks once, until the parents' drawer asks again.
 #pragma once
 
 #include "engine/object.h"
@@ -12,7 +13,11 @@ public:
     static constexpr float PolicyDelay = 2.f;
     static constexpr int AgreedScene = 2;  // build index of the scene after consent
 
+    static constexpr const char* ConsentKey = "PolicyConsent";
+
     int m_index = 0;  // = 0 // 0: open the policy scene on start
+
+    static bool agreed();  // the stored answer is yes
 
     void onStart() override;
     void OpenPolicy();

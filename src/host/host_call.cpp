@@ -20,6 +20,15 @@ bool isHostMethod(const std::string& method, size_t argCount) {
     return false;
 }
 
+bool hostApp() {
+    Engine* e = Engine::currentOrNull();
+    return e && e->host().isApp();
+}
+
+bool isAdvertMethod(const std::string& method) {
+    return method == "ShowAD_Panel" || method == "ShowAD_YS" || method == "ShowAD_JL" || method == "ShowAD_Test";
+}
+
 void callHost(const std::string& method, const std::vector<std::string>& args) {
     if (!isHostMethod(method, args.size())) return;
     try {

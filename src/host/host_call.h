@@ -21,4 +21,9 @@ bool isHostMethod(const std::string& method, size_t argCount);
 // Sends the call through engine().host() when it is allowed; never throws, never logs.
 void callHost(const std::string& method, const std::vector<std::string>& args = {});
 
+// Whether a host app serves adverts and its own screens (false with no engine).
+bool hostApp();
+// The methods that show an advert.
+bool isAdvertMethod(const std::string& method);
+
 }  // namespace jl

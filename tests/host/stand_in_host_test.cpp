@@ -34,12 +34,14 @@ TEST(StandInHostConfig, ReadsAnswersAndAdvertTimes) {
     auto d = parse("{}");
     EXPECT_TRUE(d.answers.empty());
     EXPECT_TRUE(d.rewardCallsBack);
+    EXPECT_FALSE(d.adverts) << "no host app unless asked for";
+    EXPECT_TRUE(parse(R"({"adverts": true})").adverts);
 }
 
 TEST(StandInHostConfig, RefusesWhatItCannotUse) {
     for (const char* bad : {"", "[]", "{", R"({"answers": []})", R"({"answers": {"SetEmail": 3}})",
                             R"({"advertSeconds": -1})", R"({"rewarded": {"callsBack": "yes"}})",
-                            R"({"rewarded": {"afterSeconds": "2"}})"}) {
+                            R"({"rewarded": {"afterSeconds": "2"}})", R"({"adverts": "yes"})"}) {
         std::string error;
         EXPECT_FALSE(StandInHost::parseConfig(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -64,7 +66,7 @@ struct StandInWorld : HostWorld {
 };
 
 TEST(StandInHost, ARewardedAdvertShowsTheOverlayAndCallsBackAfterItsTime) {
-    StandInWorld w(R"({"rewarded": {"afterSeconds": 2}})");
+    StandInWorld w(R"({"adverts": true, "rewarded": {"afterSeconds": 2}})");
     auto* wallet = w.e.createObject("Wallet")->addComponent<CoinManager>();
     int before = wallet->currentCoins;
     int rewards = 0;
@@ -83,7 +85,7 @@ TEST(StandInHost, ARewardedAdvertShowsTheOverlayAndCallsBackAfterItsTime) {
 
 TEST(StandInHost, NoCallBackWhenConfiguredSoOrWhenThePlayerClosesTheAdvert) {
     {
-        StandInWorld w(R"({"rewarded": {"callsBack": false, "afterSeconds": 1}})");
+        StandInWorld w(R"({"adverts": true, "rewarded": {"callsBack": false, "afterSeconds": 1}})");
         int rewards = 0;
         ADSS::Ins()->ShowRewardVideoAd([&] { ++rewards; });
         w.e.runSeconds(3);
@@ -91,7 +93,7 @@ TEST(StandInHost, NoCallBackWhenConfiguredSoOrWhenThePlayerClosesTheAdvert) {
         EXPECT_FALSE(w.standIn->overlay()) << "the overlay still closes";
     }
     {
-        StandInWorld w(R"({"rewarded": {"afterSeconds": 1}})");
+        StandInWorld w(R"({"adverts": true, "rewarded": {"afterSeconds": 1}})");
         int rewards = 0;
         ADSS::Ins()->ShowRewardVideoAd([&] { ++rewards; });
         w.standIn->dismissOverlay();
@@ -101,7 +103,7 @@ TEST(StandInHost, NoCallBackWhenConfiguredSoOrWhenThePlayerClosesTheAdvert) {
 }
 
 TEST(StandInHost, OtherAdvertsShowTheOverlayForTheirTimeAndPayNothing) {
-    StandInWorld w(R"({"advertSeconds": 1})");
+    StandInWorld w(R"({"adverts": true, "advertSeconds": 1})");
     int rewards = 0;
     ADSS::Ins()->rewardCallback = [&] { ++rewards; };
     ADSS::Ins()->ShowAD_Panel();
@@ -109,6 +111,22 @@ TEST(StandInHost, OtherAdvertsShowTheOverlayForTheirTimeAndPayNothing) {
     w.e.runSeconds(1.2);
     EXPECT_FALSE(w.standIn->overlay());
     EXPECT_EQ(rewards, 0);
+}
+
+TEST(StandInHost, WithoutAdvertsItIsNoHostAppAndNothingWaitsForAnAdvert) {
+    StandInWorld w("{}");
+    EXPECT_FALSE(w.standIn->isApp());
+    int rewards = 0;
+    ADSS::Ins()->ShowRewardVideoAd([&] { ++rewards; });
+    ADSS::Ins()->ShowAD_Panel();
+    ADSS::Ins()->ShowAD_Test();
+    w.standIn->call("ShowAD_JL", {});  // asked for all the same: still nothing on screen
+    EXPECT_FALSE(w.standIn->overlay());
+    EXPECT_FALSE(ADSS::Ins()->rewardPending());
+    w.e.runSeconds(5);
+    ADSS::Ins()->RVCallBack("1");
+    EXPECT_EQ(rewards, 0);
+    EXPECT_TRUE(w.overlays.empty());
 }
 
 TEST(StandInHost, SettingsCallsAreAnsweredAsConfiguredOrWithTheSentValue) {
@@ -144,6 +162,9 @@ TEST(PageHost, ForwardsTheHostsMethodsOnlyAndNothingBeforeThePageIsThere) {
     page.call("eval", {"alert(1)"});
     page.call("SetPolicy", {});
     EXPECT_EQ(sent, (std::vector<std::string>{"ShowAD_JL:0", "SetPolicy:3"}));
+    EXPECT_FALSE(page.isApp()) << "a page serves no adverts unless its settings say so";
+    page.setAdverts(true);
+    EXPECT_TRUE(page.isApp());
 }
 
 }  // namespace

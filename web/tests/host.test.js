@@ -44,7 +44,7 @@ async function home(query) {
 
 test("a rewarded advert shows the overlay and pays 800 when it runs out; closed early it pays nothing", async (t) => {
   if (env.skip) return t.skip(env.skip);
-  const { context, page } = await home("&advertSeconds=0.5");
+  const { context, page } = await home("&adverts=1&advertSeconds=0.5");
   await h.until(page, "/Canvas/Hub/Coins/Value.text", "1000");
   await h.click(page, "/Canvas/Hub/SpeedUp");
   assert.strictEqual(await page.evaluate(() => window.jellyTest.overlay()), "ShowAD_JL");
@@ -58,6 +58,16 @@ test("a rewarded advert shows the overlay and pays 800 when it runs out; closed 
   assert.strictEqual(await page.evaluate(() => window.jellyTest.overlay()), null);
   await page.waitForTimeout(800);
   assert.strictEqual(await h.get(page, "/Canvas/Hub/Coins/Value.text"), "1800");
+  await context.close();
+});
+
+test("a page that serves no adverts (the default) shows no advert button and no advert", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const { context, page } = await home("");
+  for (const ref of ["/Canvas/Hub/SpeedUp", "/AdMore/主页/体力/体力激励", "/AdMore/主页/金币/金币激励"])
+    assert.strictEqual(await h.get(page, ref + ".activeSelf"), false, ref);
+  assert.deepStrictEqual((await page.evaluate(() => window.jellyTest.hostCalls())).filter((c) => c.method.startsWith("ShowAD")), []);
+  assert.strictEqual(await page.evaluate(() => window.jellyTest.overlay()), null);
   await context.close();
 });
 

@@ -39,7 +39,7 @@ async function fingers(cdp, page, type, points) {
 
 const near = (a, b, what) => assert.ok(Math.hypot(a.x - b.x, a.y - b.y) < 3, `${what}: ${JSON.stringify(a)} vs ${JSON.stringify(b)}`);
 
-test("a tap agrees to the splash's consent panel, reaching the hub, and the first touch unlocks sound", async (t) => {
+test("taps agree to the splash's consent panel past the parental gate, reaching the hub, and the first touch unlocks sound", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const context = await env.browser.newContext(phone);
   const page = await h.openGame(context, env.base, `${fast}&scene=Splash`);
@@ -50,6 +50,9 @@ test("a tap agrees to the splash's consent panel, reaching the hub, and the firs
   await h.wait(page, 1);  // the panel's opening
   assert.strictEqual(await page.evaluate(() => window.jellyTest.audioUnlocked()), false);
   await tap(page, "/Canvas/Splash/policy/Box/Agree");
+  // the adult's answer: the three numbers the gate asks for
+  await h.until(page, "/ParentGate.active", true);
+  for (const digit of await h.get(page, "ParentGatePanel.answer")) await tap(page, "/ParentGate/Box/Keys/" + digit);
   await h.until(page, "LoginManager.isLoginButtonClicked", true);
   await page.waitForFunction(() => window.jellyTest.audioUnlocked(), null, { timeout: 5000 });
   assert.ok(await page.evaluate(() => window.soundsAskedFor.includes("sfx_tap")), "the tapped button made no sound");

@@ -50,6 +50,10 @@ std::optional<StandInHost::Config> StandInHost::parseConfig(const std::string& t
         out = o[key].get<float>();
         return true;
     };
+    if (j.contains("adverts")) {
+        if (!j["adverts"].is_boolean()) return fail("\"adverts\" is not true or false");
+        c.adverts = j["adverts"].get<bool>();
+    }
     if (!seconds(j, "advertSeconds", c.advertSeconds)) return fail("\"advertSeconds\" is not a number of seconds");
     c.rewardAfterSeconds = c.advertSeconds;
     if (j.contains("rewarded")) {
@@ -87,6 +91,8 @@ StandInHost::StandInHost(Engine& engine, Config config) : state_(std::make_share
 
 StandInHost::~StandInHost() { state_->owner = nullptr; }
 
+bool StandInHost::isApp() const { return state_->config.adverts; }
+
 const std::optional<StandInHost::Overlay>& StandInHost::overlay() const { return state_->overlay; }
 
 void StandInHost::dismissOverlay() {
@@ -104,6 +110,7 @@ void StandInHost::call(const std::string& method, const std::vector<std::string>
     }
     bool rewarded = method == "ShowAD_JL";
     if (rewarded || method == "ShowAD_Panel" || method == "ShowAD_YS" || method == "ShowAD_Test") {
+        if (!s.config.adverts) return;  // no host app, no advert
         Log::info("An advert would play here: " + method);
         s.rewardPending = rewarded && s.config.rewardCallsBack;
         s.overlayEnds = s.engine->time() + (rewarded ? s.config.rewardAfterSeconds : s.config.advertSeconds);

@@ -4,9 +4,12 @@
 //
 // The file (every key optional):
 //   {"answers": {"SetEmail": "jellylive", "SetGameName": "果冻直播", "SetZhuXiao": "-1", ...},
+//    "adverts": false,                                       // act as a host app that serves adverts
 //    "advertSeconds": 3,                                     // how long an overlay stays
 //    "rewarded": {"callsBack": true, "afterSeconds": 3}}     // RVCallBack to "ADSS", or never
-// A settings call with no answer in the file is answered with the value the game sent.
+// A settings call with no answer in the file is answered with the value the game sent. Without
+// "adverts" (or the window's --adverts) the window is no host app: the game offers no advert, and an
+// advert asked for all the same shows nothing.
 #pragma once
 
 #include <functional>
@@ -25,6 +28,7 @@ class StandInHost : public HostBridge {
 public:
     struct Config {
         std::map<std::string, std::string> answers;  // by settings method ("SetEmail")
+        bool adverts = false;                        // = false // stand in for a host app's adverts
         float advertSeconds = 3;                     // = 3 // an overlay's time on screen
         bool rewardCallsBack = true;                 // = true // a rewarded advert calls RVCallBack
         float rewardAfterSeconds = 3;                // = 3 // game time until it does
@@ -43,6 +47,7 @@ public:
     ~StandInHost() override;
 
     void call(const std::string& method, const std::vector<std::string>& args) override;
+    bool isApp() const override;
 
     const std::optional<Overlay>& overlay() const;  // the panel on screen, if any
     void dismissOverlay();                           // the player closed it (no reward)

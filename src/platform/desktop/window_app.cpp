@@ -99,6 +99,7 @@ bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, 
         else if (a == "--ip-endpoint") { if (!value(&appSettings().ipEndpoint)) return bad("--ip-endpoint wants a URL"); }
         else if (a == "--ca-file") { if (!value(&appSettings().caFile)) return bad("--ca-file wants a path"); }
         else if (a == "--mute") o->mute = true;
+        else if (a == "--adverts") o->adverts = true;
         else if (a == "--echo-log") o->echoLog = true;
         else if (a == "--seed") {
             long long s = 0;
@@ -292,6 +293,7 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
         }
         hostConfig = *c;
     }
+    if (o.adverts) hostConfig.adverts = true;
     host_ = std::make_shared<StandInHost>(*engine_, hostConfig);
     engine_->setHost(host_);
     engine_->setWeb(std::make_shared<CurlWebRequests>(*engine_));

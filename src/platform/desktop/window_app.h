@@ -2,7 +2,7 @@
 // audio, the settings store in the user's data folder, the stand-in host and libcurl web requests.
 //
 //   jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--store PATH] [--seed N] [--now ISO]
-//             [--size WxH] [--frames N] [--host-config FILE] [--mute] [--echo-log]
+//             [--size WxH] [--frames N] [--host-config FILE] [--adverts] [--mute] [--echo-log]
 //             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N]
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
 // headless), with three more commands: `screenshot FILE.png`, `wait-real SECONDS` and `bench FRAMES`
@@ -35,6 +35,7 @@ struct WindowOptions {
     int bench = 0;          // --bench N: N frames of the scene and N clear-only frames, unpaced; prints figures
     int benchClear = 0;     // --bench-clear N: only the window and N clear-only frames (the GL driver's share)
     bool mute = false, echoLog = false;
+    bool adverts = false;  // --adverts: the stand-in host serves adverts, as a host app would
 };
 // False with *error on a bad command line.
 bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, std::string* error);

@@ -23,9 +23,13 @@ public:
         if (!send_ || !isHostMethod(method, args.size())) return;
         send_(method, args);
     }
+    // A page is no host app unless its settings turn the stand-in adverts on.
+    bool isApp() const override { return adverts_; }
+    void setAdverts(bool on) { adverts_ = on; }
 
 private:
     Send send_;
+    bool adverts_ = false;
 };
 
 }  // namespace jl

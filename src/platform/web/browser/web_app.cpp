@@ -170,9 +170,11 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     a.store = store.get();
     a.engine->setStore(std::move(store));
 
-    a.engine->setHost(std::make_shared<PageHost>([](const std::string& method, const std::vector<std::string>& args) {
+    auto pageHost = std::make_shared<PageHost>([](const std::string& method, const std::vector<std::string>& args) {
         jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    }));
+    });
+    pageHost->setAdverts(std::find(args.begin(), args.end(), "--adverts") != args.end());
+    a.engine->setHost(pageHost);
     appSettings().ipEndpoint = argValue(args, "--ip-endpoint");
     FetchWebRequests::Options limits;
     if (std::string l = argValue(args, "--ip-limits"); !l.empty())

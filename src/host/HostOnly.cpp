@@ -1,0 +1,14 @@
+#include "host/HostOnly.h"
+
+#include "host/host_call.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+JL_REGISTER(HostOnly)
+
+void HostOnly::onEnabled() {
+    if (!hostApp()) gameObject()->setActive(false);
+}
+
+}  // namespace jl
