@@ -32,6 +32,15 @@ bool loadImage(const std::string& path, ImageRgba* out, std::string* error) {
     return true;
 }
 
+bool readImageSize(const std::string& path, int* width, int* height, std::string* error) {
+    int n = 0;
+    if (!stbi_info(path.c_str(), width, height, &n)) {
+        if (error) *error = "cannot read image '" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+        return false;
+    }
+    return true;
+}
+
 bool writePng(const std::string& path, const ImageRgba& image, std::string* error) {
     if (image.empty() || !stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
         if (error) *error = "cannot write '" + path + "'";

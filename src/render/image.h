@@ -15,6 +15,8 @@ struct ImageRgba {
 
 // False (and *error set) when the file cannot be read as an image.
 bool loadImage(const std::string& path, ImageRgba* out, std::string* error = nullptr);
+// The size from the file's header, without decoding its pixels.
+bool readImageSize(const std::string& path, int* width, int* height, std::string* error = nullptr);
 bool writePng(const std::string& path, const ImageRgba& image, std::string* error = nullptr);
 // Number of distinct colours (alpha ignored), counting at most `cap`.
 int countColours(const ImageRgba& image, int cap = 1 << 20);

@@ -1,6 +1,6 @@
 // The thin layer between the renderer and the GPU. The renderer batches quads and clip changes into
-// these calls; the GL ES 2 backend turns each drawQuads into one draw call, and the recording
-// backend keeps them for tests and benchmarks.
+// these calls; the GL ES 2 backend turns each draw into one draw call, and the recording backend
+// keeps them for tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,17 @@ public:
     // software GL reading back what lies under a background. Blending them gives the same picture.
     virtual void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) {
         drawQuads(t, vertices, quadCount);
+    }
+    // Quads of one colour each, no texture: a backend may skip the texel fetch. `opaque` as above.
+    virtual void drawSolidQuads(const RenderVertex* vertices, int quadCount, bool opaque) {
+        if (opaque) drawOpaqueQuads(0, vertices, quadCount);
+        else drawQuads(0, vertices, quadCount);
+    }
+    // Every vertex the draws until the next call point into (null: none). A backend may upload
+    // them once here and draw ranges of them, instead of one upload a draw.
+    virtual void setFrameVertices(const RenderVertex* vertices, int quadCount) {
+        (void)vertices;
+        (void)quadCount;
     }
     virtual void endFrame() = 0;
 };

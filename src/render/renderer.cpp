@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/ui.h"
 #include "skeleton/skeleton_view.h"
@@ -125,8 +130,7 @@ void Renderer::drawFront() {
     }
     if (!front.panelText.empty()) {
         const Rect& c = box_.canvas;
-        TexRef w = whiteTexture();
-        addLocalQuad(id, w.id, c, w.u0, w.v0, w.u1, w.v1, packColor(Color{0, 0, 0, 0.6f}));
+        addPlainQuad(id, c, packColor(Color{0, 0, 0, 0.6f}), false);
         Rect panel{c.x + c.width * 0.2f, c.y + c.height * 0.3f, c.width * 0.6f, c.height * 0.4f};
         TexRef p = atlas_ && atlas_->find("panel") ? spriteTexture("panel") : whiteTexture();
         const SpriteRegion* r = atlas_ ? atlas_->find("panel") : nullptr;
@@ -135,6 +139,12 @@ void Renderer::drawFront() {
         drawTextIn(id, panel, box_.scale, front.panelText, c.height * 0.06f, Color{0.3f, 0.2f, 0.35f, 1}, 4);
     }
 }
+
+// What dumpFrame gathers while the frame is submitted.
+struct Renderer::Dump {
+    nlohmann::json commands = nlohmann::json::array();
+    std::map<TextureId, bool> textures;  // used by the frame
+};
 
 Renderer::Renderer(RenderBackend& backend) : backend_(backend) {}
 
@@ -149,10 +159,17 @@ void Renderer::setAtlas(std::shared_ptr<const SpriteAtlas> atlas) {
     for (auto t : pageTextures_)
         if (t) backend_.destroyTexture(t);
     pageTextures_.clear();
+    pageFailed_.clear();
     whites_.clear();
     missing_.clear();
+    ownAtlas_.reset();
     atlas_ = std::move(atlas);
     if (atlas_) pageTextures_.assign(atlas_->pages().size(), 0);
+}
+
+void Renderer::setAtlas(std::shared_ptr<SpriteAtlas> atlas) {
+    setAtlas(std::shared_ptr<const SpriteAtlas>(atlas));
+    ownAtlas_ = std::move(atlas);
 }
 
 void Renderer::setFont(std::shared_ptr<const TrueTypeFont> font) {
@@ -164,7 +181,7 @@ void Renderer::setFont(std::shared_ptr<const TrueTypeFont> font) {
     glyphs_.reset();
     if (!font) return;
     glyphs_ = std::make_unique<GlyphAtlas>(std::move(font));
-    glyphs_->onReset = [this] { flush(); };
+    glyphs_->onReset = [this] { submit(); };  // the quads so far use the glyphs it clears
 }
 
 void Renderer::uploadAll() {
@@ -179,7 +196,22 @@ TextureId Renderer::pageTexture(int page) {
     auto& slot = pageTextures_.at(static_cast<size_t>(page));
     if (!slot) {
         const auto& p = atlas_->pages()[static_cast<size_t>(page)];
+        bool decodedHere = false;
+        if (p.deferred && ownAtlas_) {
+            pageFailed_.resize(pageTextures_.size(), false);
+            if (pageFailed_[static_cast<size_t>(page)]) return 0;
+            std::string err;
+            if (!ownAtlas_->decodePage(page, &err)) {
+                // Its sprites draw as plain rectangles, as missing ones do.
+                Log::error(err);
+                pageFailed_[static_cast<size_t>(page)] = true;
+                return 0;
+            }
+            decodedHere = true;
+        }
         slot = backend_.createTexture(p.image.width, p.image.height, p.image.pixels.data());
+        // The GL keeps its own copy.
+        if (decodedHere) ownAtlas_->releasePixels(page);
         if (p.hasWhite) {
             float W = static_cast<float>(p.image.width), H = static_cast<float>(p.image.height);
             // Sample the middle of the patch so filtering never reaches its edge.
@@ -242,7 +274,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     flush();
     while (clips_.size() > 1) popMask();
     drawFront();
-    flush();
+    submit();
     backend_.endFrame();
 }
 
@@ -281,11 +313,7 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
     bool opaqueColour = (rgba >> 24) == 255;
     Affine2 m = o.rect().worldMatrix();
     Rect local = o.rect().rect();
-    if (!img.sprite) {
-        TexRef w = whiteTexture();
-        addLocalQuad(m, w.id, local, w.u0, w.v0, w.u1, w.v1, rgba, opaqueColour);
-        return;
-    }
+    if (!img.sprite) return addPlainQuad(m, local, rgba, opaqueColour);
     TexRef t = spriteTexture(img.sprite.name);
     const SpriteRegion* r = atlas_ ? atlas_->find(img.sprite.name) : nullptr;
     if (r && r->sliced()) return addSliced(m, local, *r, t, rgba);
@@ -319,6 +347,18 @@ void Renderer::addLocalQuad(const Affine2& m, TextureId tex, Rect l, float u0, f
     Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
                  m.apply({l.x + l.width, l.y})};
     addQuad(tex, c, u0, v0, u1, v1, rgba, opaque);
+}
+
+void Renderer::addPlainQuad(const Affine2& m, Rect l, uint32_t rgba, bool opaque) {
+    Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
+                 m.apply({l.x + l.width, l.y})};
+    Rect qb = bounds(c);
+    // A large one (a dim over the screen, a backdrop) would cost software GL a texel fetch for
+    // every pixel it covers; a small one costs little and keeps the batch of the sprites around it.
+    if (qb.width * qb.height >= kOpaqueMinShare * box_.canvas.width * box_.canvas.height)
+        return addQuad(0, c, 0, 0, 0, 0, rgba, opaque);
+    TexRef w = whiteTexture();
+    addQuad(w.id, c, w.u0, w.v0, w.u1, w.v1, rgba, opaque);
 }
 
 void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const TexRef& t, uint32_t rgba) {
@@ -473,17 +513,14 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
 }
 
 void Renderer::flush() {
-    if (batches_.empty()) return;
-    if (glyphs_ && glyphTexture_) {
-        auto [y, rows] = glyphs_->takeDirty();
-        if (rows > 0) {
-            auto& img = glyphs_->image();
-            backend_.updateTexture(glyphTexture_, y, rows, img.width, img.pixels.data() + static_cast<size_t>(y) * img.width * 4);
-        }
-    }
     for (auto& b : batches_) {
-        if (b.opaque) backend_.drawOpaqueQuads(b.texture, b.vertices.data(), static_cast<int>(b.vertices.size() / 4));
-        else backend_.drawQuads(b.texture, b.vertices.data(), static_cast<int>(b.vertices.size() / 4));
+        Command c;
+        c.texture = b.texture;
+        c.opaque = b.opaque;
+        c.first = static_cast<int>(frameVertices_.size() / 4);
+        c.quads = static_cast<int>(b.vertices.size() / 4);
+        frameVertices_.insert(frameVertices_.end(), b.vertices.begin(), b.vertices.end());
+        commands_.push_back(c);
         ++stats_.drawCalls;
         ++stats_.batches;
         spare_.push_back(std::move(b));
@@ -491,10 +528,129 @@ void Renderer::flush() {
     batches_.clear();
 }
 
+void Renderer::submit() {
+    flush();
+    if (commands_.empty()) return;
+    if (glyphs_ && glyphTexture_) {
+        auto [y, rows] = glyphs_->takeDirty();
+        if (rows > 0) {
+            auto& img = glyphs_->image();
+            backend_.updateTexture(glyphTexture_, y, rows, img.width, img.pixels.data() + static_cast<size_t>(y) * img.width * 4);
+        }
+    }
+    // One upload of the frame's vertices instead of one a draw.
+    backend_.setFrameVertices(frameVertices_.data(), static_cast<int>(frameVertices_.size() / 4));
+    for (const Command& c : commands_) {
+        const RenderVertex* v = frameVertices_.data() + static_cast<size_t>(c.first) * 4;
+        switch (c.kind) {
+            case Command::Draw:
+                if (c.texture == 0) backend_.drawSolidQuads(v, c.quads, c.opaque);
+                else if (c.opaque) backend_.drawOpaqueQuads(c.texture, v, c.quads);
+                else backend_.drawQuads(c.texture, v, c.quads);
+                break;
+            case Command::Scissor: backend_.setScissor(c.clips ? &c.rect : nullptr); break;
+            case Command::PushStencil: backend_.pushStencil(v); break;
+            case Command::PopStencil: backend_.popStencil(v); break;
+        }
+    }
+    backend_.setFrameVertices(nullptr, 0);
+    if (dump_) {
+        // Drawable pixels from the top-left, as a 2D API without a transform takes them.
+        float xf[4];
+        box_.clipTransform(xf);
+        const PixelRect& vp = box_.viewport;
+        auto px = [&](const RenderVertex& r) {
+            float cx = r.x * xf[0] + xf[2], cy = r.y * xf[1] + xf[3];
+            float x = static_cast<float>(vp.x) + (cx + 1) * 0.5f * static_cast<float>(vp.w);
+            float y = static_cast<float>(box_.drawableHeight) - (static_cast<float>(vp.y) + (cy + 1) * 0.5f * static_cast<float>(vp.h));
+            return nlohmann::json{x, y, r.u, r.v, r.rgba};
+        };
+        auto quads = [&](const Command& c, int n) {
+            nlohmann::json q = nlohmann::json::array();
+            for (int i = 0; i < n * 4; ++i) q.push_back(px(frameVertices_[static_cast<size_t>(c.first) * 4 + static_cast<size_t>(i)]));
+            return q;
+        };
+        for (const Command& c : commands_) {
+            switch (c.kind) {
+                case Command::Draw:
+                    dump_->commands.push_back({{"draw", c.texture}, {"blend", !c.opaque}, {"vertices", quads(c, c.quads)}});
+                    dump_->textures[c.texture] = true;
+                    break;
+                case Command::Scissor:
+                    if (c.clips)
+                        dump_->commands.push_back({{"scissor", {c.rect.x, box_.drawableHeight - c.rect.y - c.rect.h, c.rect.w, c.rect.h}}});
+                    else
+                        dump_->commands.push_back({{"scissor", nullptr}});
+                    break;
+                case Command::PushStencil: dump_->commands.push_back({{"pushStencil", quads(c, 1)}}); break;
+                case Command::PopStencil: dump_->commands.push_back({{"popStencil", quads(c, 1)}}); break;
+            }
+        }
+    }
+    commands_.clear();
+    frameVertices_.clear();
+}
+
+bool Renderer::dumpFrame(const Engine& e, int dw, int dh, const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    dump_ = std::make_unique<Dump>();
+    draw(e, dw, dh);
+    auto dump = std::move(dump_);
+    nlohmann::json textures = nlohmann::json::object();
+    for (auto& [id, used] : dump->textures) {
+        if (id == 0) continue;
+        std::string file;
+        for (size_t i = 0; i < pageTextures_.size(); ++i)
+            if (pageTextures_[i] == id && !atlas_->pages()[i].imagePath.empty())
+                file = fs::absolute(atlas_->pages()[i].imagePath, ec).string();
+        if (file.empty()) {
+            ImageRgba img;
+            if (id == glyphTexture_ && glyphs_) {
+                img = glyphs_->image();
+            } else if (id == whiteTexture_) {
+                img.width = img.height = 1;
+                img.pixels.assign(4, 255);
+            } else {
+                for (size_t i = 0; i < pageTextures_.size(); ++i)
+                    if (pageTextures_[i] == id) img = atlas_->pages()[i].image;
+            }
+            file = (fs::path(dir) / ("texture" + std::to_string(id) + ".png")).string();
+            if (!writePng(file, img, error)) return false;
+        }
+        textures[std::to_string(id)] = file;
+    }
+    nlohmann::json j = {{"width", dw}, {"height", dh},
+                        {"clear", {clearColor.r, clearColor.g, clearColor.b, clearColor.a}},
+                        {"textures", textures}, {"commands", dump->commands}};
+    std::ofstream out(fs::path(dir) / "frame.json");
+    out << j.dump();
+    if (!out) {
+        if (error) *error = "cannot write " + (fs::path(dir) / "frame.json").string();
+        return false;
+    }
+    return true;
+}
+
 void Renderer::applyClip() {
     const Clip& c = clips_.back();
-    backend_.setScissor(c.scissor ? &c.rect : nullptr);
+    Command cmd;
+    cmd.kind = Command::Scissor;
+    cmd.clips = c.scissor;
+    cmd.rect = c.rect;
+    commands_.push_back(cmd);
     ++stats_.clipChanges;
+}
+
+void Renderer::stencilCommand(Command::Kind kind, const std::array<RenderVertex, 4>& quad) {
+    Command cmd;
+    cmd.kind = kind;
+    cmd.first = static_cast<int>(frameVertices_.size() / 4);
+    cmd.quads = 1;
+    frameVertices_.insert(frameVertices_.end(), quad.begin(), quad.end());
+    commands_.push_back(cmd);
+    ++stats_.drawCalls;
 }
 
 bool Renderer::pushMask(const Object& o) {
@@ -530,8 +686,7 @@ bool Renderer::pushMask(const Object& o) {
     for (int i = 0; i < 4; ++i) q[static_cast<size_t>(i)] = {c[i].x, c[i].y, 0, 0, 0xFFFFFFFFu};
     next.stencils.push_back(q);
     clips_.push_back(std::move(next));
-    backend_.pushStencil(q.data());
-    ++stats_.drawCalls;
+    stencilCommand(Command::PushStencil, q);
     return true;
 }
 
@@ -540,8 +695,7 @@ void Renderer::popMask() {
     Clip top = std::move(clips_.back());
     clips_.pop_back();
     if (top.stencils.size() > clips_.back().stencils.size()) {
-        backend_.popStencil(top.stencils.back().data());
-        ++stats_.drawCalls;
+        stencilCommand(Command::PopStencil, top.stencils.back());
     } else {
         applyClip();
     }

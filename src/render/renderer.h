@@ -4,6 +4,7 @@
 // Quads are batched by texture. A quad may join an earlier batch of its texture when nothing drawn
 // since that batch overlaps it, so labels over sprites do not cost a draw call each. Masks clip with
 // the scissor when axis-aligned and with the stencil otherwise; each clip change ends the batches.
+// The frame is recorded first and handed to the backend at its end, all its vertices at once.
 #pragma once
 
 #include <array>
@@ -51,6 +52,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void setAtlas(std::shared_ptr<const SpriteAtlas> atlas);
+    // An atlas the renderer may change: it decodes a deferred page (SpriteAtlas::deferPixels) when
+    // the page is first drawn and frees its pixels once it is on the GPU.
+    void setAtlas(std::shared_ptr<SpriteAtlas> atlas);
     // Puts every atlas page on the GPU now (before SpriteAtlas::releasePixels).
     void uploadAll();
     // One page, such as one just added to the atlas set here.
@@ -70,6 +74,11 @@ public:
 
     // One frame of the engine's tree into a drawable of this many pixels.
     void draw(const Engine& e, int drawableWidth, int drawableHeight);
+    // Draws one frame as draw() does and writes what it drew to `dir`: frame.json (the clear colour
+    // and, in order, each draw with its texture, blending and quads in drawable pixels from the
+    // top-left, each scissor and stencil change) and the PNG of every texture that is not an atlas
+    // page file. Another renderer can draw the same frame from it.
+    bool dumpFrame(const Engine& e, int drawableWidth, int drawableHeight, const std::string& dir, std::string* error);
 
     struct Stats {
         int drawCalls = 0;  // quad batches plus stencil writes
@@ -96,6 +105,16 @@ private:
         PixelRect rect;
         std::vector<std::array<RenderVertex, 4>> stencils;
     };
+    struct Dump;
+    // What the frame asks of the backend, in order; draws and stencil quads index frameVertices_.
+    struct Command {
+        enum Kind { Draw, Scissor, PushStencil, PopStencil } kind = Draw;
+        TextureId texture = 0;  // Draw: 0 is a plain colour, drawn without a texture
+        bool opaque = false;
+        bool clips = false;  // Scissor: on or off
+        PixelRect rect;
+        int first = 0, quads = 0;
+    };
     struct TexRef {
         TextureId id = 0;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // v0 = top
@@ -112,6 +131,8 @@ private:
                  bool opaque = false);
     void addLocalQuad(const Affine2& m, TextureId tex, Rect local, float u0, float v0, float u1, float v1, uint32_t rgba,
                       bool opaque = false);
+    // A rectangle of one colour: large ones go without a texture, small ones take the batch's white patch.
+    void addPlainQuad(const Affine2& m, Rect local, uint32_t rgba, bool opaque);
     void addSliced(const Affine2& m, Rect local, const SpriteRegion& r, const TexRef& t, uint32_t rgba);
     bool pushMask(const Object& o);
     void popMask();
@@ -119,12 +140,16 @@ private:
     TexRef whiteTexture();
     TextureId pageTexture(int page);
     TextureId glyphTexture();
-    void flush();
+    void flush();     // the open batches into the frame's commands
+    void submit();    // the frame's commands to the backend
     void applyClip();
+    void stencilCommand(Command::Kind kind, const std::array<RenderVertex, 4>& quad);
 
     RenderBackend& backend_;
     std::shared_ptr<const SpriteAtlas> atlas_;
+    std::shared_ptr<SpriteAtlas> ownAtlas_;  // the same atlas when the renderer may decode its pages
     std::vector<TextureId> pageTextures_;
+    std::vector<bool> pageFailed_;
     std::unique_ptr<GlyphAtlas> glyphs_;
     TextureId glyphTexture_ = 0;
     TextureId whiteTexture_ = 0;
@@ -137,6 +162,9 @@ private:
     std::vector<uint32_t> cps_;
     std::vector<DrawQuad> skeletonQuads_;
     std::vector<std::pair<TextureId, TexRef>> whites_;
+    std::vector<Command> commands_;
+    std::vector<RenderVertex> frameVertices_;
+    std::unique_ptr<Dump> dump_;
 };
 
 }  // namespace jl

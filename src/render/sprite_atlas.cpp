@@ -47,8 +47,11 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
     if (j.is_discarded() || !j.is_object() || !j.contains("image") || !j["image"].is_string()) return fail("not an atlas page");
     Page p;
     p.name = fs::path(jsonPath).stem().string();
+    p.imagePath = (fs::path(jsonPath).parent_path() / j["image"].get<std::string>()).string();
     std::string imgErr;
-    if (!loadImage((fs::path(jsonPath).parent_path() / j["image"].get<std::string>()).string(), &p.image, &imgErr))
+    p.deferred = deferPixels;
+    if (deferPixels ? !readImageSize(p.imagePath, &p.image.width, &p.image.height, &imgErr)
+                    : !loadImage(p.imagePath, &p.image, &imgErr))
         return fail(imgErr);
     auto rect4 = [&](const nlohmann::json& v, int out[4]) {
         if (!v.is_array() || v.size() != 4) return false;
@@ -80,11 +83,32 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
         }
     }
     pages_.push_back(std::move(p));
-    for (auto& [n, r] : regions) {
+    for (auto& [n, r] : regions) sprites_[n] = r;
+    if (!deferPixels) measureRegions(page);
+    return true;
+}
+
+void SpriteAtlas::measureRegions(int page) {
+    for (auto& [n, r] : sprites_) {
+        if (r.page != page) continue;
         r.opaque = isOpaque(page, r.x, r.y, r.w, r.h);
         if (!r.opaque && !r.sliced()) findTrim(r);
-        sprites_[n] = r;
     }
+}
+
+bool SpriteAtlas::decodePage(int page, std::string* error) {
+    auto& p = pages_.at(static_cast<size_t>(page));
+    if (!p.deferred) return true;
+    ImageRgba img;
+    if (!loadImage(p.imagePath, &img, error)) return false;
+    if (img.width != p.image.width || img.height != p.image.height) {
+        // The regions were checked against the size read at load: a changed file would misplace them.
+        if (error) *error = "atlas page '" + p.imagePath + "' changed size since it was listed";
+        return false;
+    }
+    p.image = std::move(img);
+    p.deferred = false;
+    measureRegions(page);
     return true;
 }
 

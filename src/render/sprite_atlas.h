@@ -31,7 +31,9 @@ class SpriteAtlas {
 public:
     struct Page {
         std::string name;
+        std::string imagePath;  // the file it loaded from (empty for pages made in memory)
         ImageRgba image;
+        bool deferred = false;  // its pixels are read when first needed (decodePage)
         bool hasWhite = false;
         int white[4] = {0, 0, 0, 0};
     };
@@ -42,6 +44,12 @@ public:
     bool loadDir(const std::string& dir, std::vector<std::string>* errors = nullptr,
                  const std::function<void(int page)>& onPage = {});
     bool loadPage(const std::string& jsonPath, std::string* error = nullptr);
+    // With this set, loading reads each page's regions and image size only, and decodePage reads
+    // its pixels (and finds which regions are opaque or trimmed) when the page is first drawn: a
+    // scene then waits for, and holds, only the pages it draws.
+    bool deferPixels = false;
+    // Reads a deferred page's pixels; false with *error when the image no longer decodes.
+    bool decodePage(int page, std::string* error = nullptr);
 
     // In-memory pages and regions (tests, benchmarks).
     int addPage(std::string name, ImageRgba image);
@@ -65,6 +73,7 @@ public:
     const std::map<std::string, SpriteRegion>& sprites() const { return sprites_; }
 
 private:
+    void measureRegions(int page);  // opaque and trim of the page's regions, from its pixels
     std::vector<Page> pages_;
     std::map<std::string, SpriteRegion> sprites_;
 };

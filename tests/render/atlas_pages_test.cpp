@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/ui.h"
 #include "render/renderer.h"
 
@@ -68,6 +70,91 @@ TEST_F(SpriteAtlasPages, EachPageUploadsAndDropsItsPixelsBeforeTheNextLoads) {
     EXPECT_EQ(backend.textures.size(), 2u);
     ASSERT_FALSE(backend.draws.empty());
     EXPECT_EQ(backend.draws[0].texture, 2);
+}
+
+// A deferred atlas of the fixture plus page "c", opaque but for one corner pixel.
+class DeferredPages : public SpriteAtlasPages {
+protected:
+    void SetUp() override {
+        SpriteAtlasPages::SetUp();
+        ImageRgba img;
+        img.width = img.height = 8;
+        img.pixels.assign(8 * 8 * 4, 255);
+        img.pixels[(7 * 8 + 7) * 4 + 3] = 0;
+        ASSERT_TRUE(writePng((dir / "c.png").string(), img));
+        std::ofstream(dir / "c.json") << R"({"image": "c.png", "sprites": {"solid": {"rect": [0, 0, 4, 4]},)"
+                                      << R"( "holed": {"rect": [4, 4, 4, 4]}}})";
+        atlas->deferPixels = true;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(atlas->loadDir(dir.string(), &errors)) << (errors.empty() ? "" : errors[0]);
+        renderer.setAtlas(atlas);
+        canvas = engine.createObject("Canvas");
+        canvas->rect().setSize({1920, 1080});
+    }
+    void drawSprite(const char* sprite) {
+        Object* o = engine.createObject(sprite, canvas);
+        o->rect().setSize({100, 100});
+        o->addComponent<Image>()->sprite = Sprite(sprite);
+        renderer.draw(engine, 1920, 1080);
+    }
+    std::shared_ptr<SpriteAtlas> atlas = std::make_shared<SpriteAtlas>();
+    RecordingBackend backend;
+    Renderer renderer{backend};
+    Engine engine;
+    Object* canvas = nullptr;
+};
+
+TEST_F(DeferredPages, APageIsDecodedWhenFirstDrawnAndFreesItsPixelsOnceUploaded) {
+    ASSERT_EQ(atlas->pages().size(), 3u);
+    for (auto& p : atlas->pages()) {
+        EXPECT_TRUE(p.image.pixels.empty()) << p.name;
+        EXPECT_EQ(p.image.width, 8) << p.name;  // sizes come from the files' headers
+    }
+    EXPECT_FALSE(atlas->find("solid")->opaque);  // not known before its pixels are
+    drawSprite("solid");
+    ASSERT_EQ(backend.textures.size(), 1u);  // only page "c"
+    EXPECT_EQ(backend.textures[0].pixels[3], 255);
+    EXPECT_TRUE(atlas->pages()[2].image.pixels.empty());
+    EXPECT_FALSE(atlas->pages()[2].deferred);
+    EXPECT_TRUE(atlas->find("solid")->opaque);
+    EXPECT_FALSE(atlas->find("holed")->opaque);
+    EXPECT_EQ(backend.draws.back().texture, 1);
+    drawSprite("b_sprite");
+    ASSERT_EQ(backend.textures.size(), 2u);
+    EXPECT_EQ(backend.textures[1].pixels[2], 255);  // page "b" is blue
+    renderer.draw(engine, 1920, 1080);
+    EXPECT_EQ(backend.textures.size(), 2u);  // each page once
+}
+
+TEST_F(SpriteAtlasPages, ADeferredPageThatNoLongerDecodesDrawsPlainRectanglesAndSaysSoOnce) {
+    struct Case {
+        const char* name;
+        ImageRgba replacement;  // empty: bytes that are no PNG
+    } cases[] = {{"not a PNG any more", {}}, {"another size", {16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)}}};
+    for (auto& c : cases) {
+        page("b", 0, 255);
+        auto atlas = std::make_shared<SpriteAtlas>();
+        atlas->deferPixels = true;
+        ASSERT_TRUE(atlas->loadDir(dir.string())) << c.name;
+        if (c.replacement.empty()) std::ofstream(dir / "b.png") << "not a png";
+        else ASSERT_TRUE(writePng((dir / "b.png").string(), c.replacement));
+        RecordingBackend backend;
+        Renderer renderer(backend);
+        renderer.setAtlas(atlas);
+        Engine engine;
+        Object* canvas = engine.createObject("Canvas");
+        canvas->rect().setSize({1920, 1080});
+        Object* o = engine.createObject("B", canvas);
+        o->rect().setSize({100, 100});
+        o->addComponent<Image>()->sprite = Sprite("b_sprite");
+        LogCapture log;
+        renderer.draw(engine, 1920, 1080);
+        renderer.draw(engine, 1920, 1080);
+        EXPECT_TRUE(backend.textures.empty()) << c.name;
+        ASSERT_EQ(backend.draws.size(), 1u) << c.name;
+        EXPECT_EQ(backend.draws[0].texture, 0) << c.name;  // a plain rectangle
+        EXPECT_EQ(log.count(LogLevel::Error), 1) << c.name;
+    }
 }
 
 TEST(SpriteAtlasOpacity, FindsRectanglesWhoseEveryPixelIsOpaque) {

@@ -65,9 +65,16 @@ TEST(WindowOptions, ParsesAndRejects) {
     EXPECT_TRUE(parseWindowOptions({"--bench", "300", "--bench-clear", "200"}, &o, &err)) << err;
     EXPECT_EQ(o.bench, 300);
     EXPECT_EQ(o.benchClear, 200);
+    EXPECT_EQ(o.gl, "auto");
+    for (const char* path : {"glx", "egl", "auto"}) {
+        EXPECT_TRUE(parseWindowOptions({"--gl", path}, &o, &err)) << err;
+        EXPECT_EQ(o.gl, path);
+    }
     for (auto bad : std::vector<std::vector<std::string>>{{"--size", "640"}, {"--size", "10x10"}, {"--frames", "-1"},
                                                           {"--seed"}, {"--bogus"}, {"--bench", "0"},
-                                                          {"--bench-clear"}, {"--bench-clear", "x"}}) {
+                                                          {"--bench-clear"}, {"--bench-clear", "x"},
+                                                          {"--gl"}, {"--gl", "GLX"}, {"--gl", "vulkan"},
+                                                          {"--dump-frame"}}) {
         WindowOptions w;
         EXPECT_FALSE(parseWindowOptions(bad, &w, &err)) << bad[0];
         EXPECT_FALSE(err.empty());

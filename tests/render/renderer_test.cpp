@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -454,6 +458,121 @@ TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSp
     EXPECT_FLOAT_EQ(v[0].v, 47.5f / 64);
     EXPECT_FLOAT_EQ(v[2].u, 47.5f / 64);
     EXPECT_FLOAT_EQ(v[2].v, 32.5f / 64);
+}
+
+TEST_F(RendererTest, LargePlainRectanglesDrawWithoutATextureAndSmallOnesJoinTheSpritesBatch) {
+    struct Case {
+        const char* name;
+        Vec2 size;
+        float alpha;
+        TextureId texture;  // of the plain rectangle's draw; 0: no texture
+        bool opaque;
+    } cases[] = {
+        {"a dim over the screen", {1920, 1080}, 0.6f, 0, false},
+        {"an opaque backdrop", {1920, 1080}, 1.f, 0, true},
+        {"a small rectangle", {100, 100}, 1.f, 1, false},  // the page's white patch, in the page's batch
+    };
+    for (auto& c : cases) {
+        Object* icon = image("Icon", "a1", {-800, 400}, {50, 50});
+        Object* plain = image("Plain", nullptr, {0, 0}, c.size);
+        plain->getComponent<Image>()->color.a = c.alpha;
+        draw();
+        const RecordingBackend::Draw* d = nullptr;
+        for (auto& x : draws())
+            for (auto& v : x.vertices)
+                if (v.x == -c.size.x / 2 && v.y == -c.size.y / 2) d = &x;
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_EQ(d->texture, c.texture) << c.name;
+        EXPECT_EQ(d->opaque, c.opaque) << c.name;
+        EXPECT_EQ(draws().size(), c.texture == 0 ? 2u : 1u) << c.name;
+        icon->setActive(false);
+        plain->setActive(false);
+    }
+}
+
+// Checks that every draw of a frame points into the vertices handed over once for the frame.
+class FrameVerticesBackend : public RecordingBackend {
+public:
+    void setFrameVertices(const RenderVertex* v, int quads) override {
+        if (v) ++sets;
+        frame = v;
+        frameQuads = quads;
+    }
+    void drawQuads(TextureId t, const RenderVertex* v, int n) override {
+        check(v, n);
+        RecordingBackend::drawQuads(t, v, n);
+    }
+    void pushStencil(const RenderVertex* q) override {
+        check(q, 1);
+        RecordingBackend::pushStencil(q);
+    }
+    void popStencil(const RenderVertex* q) override {
+        check(q, 1);
+        RecordingBackend::popStencil(q);
+    }
+    void check(const RenderVertex* v, int n) {
+        bool inside = frame && v >= frame && v + n * 4 <= frame + frameQuads * 4;
+        outside += !inside;
+    }
+    const RenderVertex* frame = nullptr;
+    int frameQuads = 0, sets = 0, outside = 0;
+};
+
+TEST_F(RendererTest, AFrameHandsOverItsVerticesOnceForAllItsDrawsAndClips) {
+    FrameVerticesBackend fb;
+    Renderer r(fb);
+    r.setAtlas(testAtlas());
+    r.setFont(gameFont());
+    image("Bg", "a1", {0, 0}, {1920, 1080});
+    Object* view = image("View", "b1", {0, 0}, {400, 200});
+    view->addComponent<Mask>();
+    image("Content", "a2", {0, 0}, {1000, 100}, view);
+    Object* turned = image("Turned", "a1", {300, 0}, {200, 200});
+    turned->rect().setLocalRotation(30);
+    turned->addComponent<Mask>();
+    image("Inside", "b1", {0, 0}, {100, 100}, turned);
+    label("Label", "Jelly", {0, 300}, {400, 100});
+    Object* dim = image("Dim", nullptr, {0, 0}, {1920, 1080});
+    dim->getComponent<Image>()->color.a = 0.5f;
+    for (int frame = 1; frame <= 2; ++frame) {
+        r.draw(engine, 1280, 720);
+        EXPECT_EQ(fb.sets, frame);
+        EXPECT_EQ(fb.outside, 0);
+        EXPECT_EQ(fb.frame, nullptr);  // not kept past the frame
+        EXPECT_EQ(fb.stencilPushes, 1);
+        EXPECT_GE(fb.draws.size(), 6u);
+    }
+}
+
+TEST_F(RendererTest, AFrameDumpHoldsItsDrawsClipsAndTexturesInDrawablePixels) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("jl_frame_dump_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    image("Bg", "a1", {0, 0}, {1920, 1080});
+    Object* view = image("View", "b1", {0, 0}, {400, 200});
+    view->addComponent<Mask>();
+    image("Content", "a2", {0, 0}, {1000, 100}, view);
+    std::string err;
+    ASSERT_TRUE(renderer.dumpFrame(engine, 960, 540, dir.string(), &err)) << err;
+    EXPECT_EQ(draws().size(), 3u);  // drawn as any frame
+    std::ifstream in(dir / "frame.json");
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["width"], 960);
+    auto& cmds = j["commands"];
+    ASSERT_GE(cmds.size(), 4u);
+    // The background's bottom-left corner is the drawable's bottom-left pixel, counted from the top.
+    EXPECT_EQ(cmds[0]["draw"], 1);
+    EXPECT_EQ(cmds[0]["vertices"][0], (nlohmann::json{0.f, 540.f, 0.f, 16.f / 64, 0xFFFFFFFFu}));
+    EXPECT_EQ(cmds[1]["draw"], 2);  // the mask's own image, page b
+    EXPECT_EQ(cmds[2]["scissor"], (nlohmann::json{380, 220, 200, 100}));
+    EXPECT_EQ(cmds.back()["scissor"], nullptr);
+    // Pages made in memory have no file: their pixels are written beside the frame.
+    for (const char* id : {"1", "2"}) {
+        ASSERT_TRUE(j["textures"].contains(id)) << id;
+        ImageRgba img;
+        EXPECT_TRUE(loadImage(j["textures"][id].get<std::string>(), &img));
+        EXPECT_EQ(img.width, 64);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(GlyphAtlas, StartsOverWhenFullAfterLettingTheCallerDraw) {

@@ -37,6 +37,26 @@ void main() {
 }
 )";
 
+// Plain colour quads and stencil writes: no texture to fetch.
+const char* kSolidVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec4 a_col;
+uniform vec4 u_xform;
+varying vec4 v_col;
+void main() {
+    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+    v_col = a_col;
+}
+)";
+
+const char* kSolidFragmentShader = R"(
+precision mediump float;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = v_col;
+}
+)";
+
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -53,11 +73,13 @@ GLuint compile(GLenum kind, const char* src) {
     return s;
 }
 
-}  // namespace
-
-GlesBackend::GlesBackend() {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) return;
+GLuint link(const char* vertex, const char* fragment) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
@@ -74,11 +96,25 @@ GlesBackend::GlesBackend() {
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         Log::error(jl::format("shader program does not link: {0}", std::string(log)));
         glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+GlesBackend::GlesBackend() {
+    GLuint p = link(kVertexShader, kFragmentShader), solid = link(kSolidVertexShader, kSolidFragmentShader);
+    if (!p || !solid) {
+        if (p) glDeleteProgram(p);
+        if (solid) glDeleteProgram(solid);
         return;
     }
     program_ = p;
+    solid_ = solid;
     uXform_ = glGetUniformLocation(p, "u_xform");
     uTex_ = glGetUniformLocation(p, "u_tex");
+    uSolidXform_ = glGetUniformLocation(solid, "u_xform");
 
     std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
     for (int q = 0; q < kMaxQuads; ++q) {
@@ -91,13 +127,16 @@ GlesBackend::GlesBackend() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &looseVbo_);
     const uint8_t white[4] = {255, 255, 255, 255};
     white_ = static_cast<unsigned>(createTexture(1, 1, white));
 }
 
 GlesBackend::~GlesBackend() {
     if (program_) glDeleteProgram(program_);
+    if (solid_) glDeleteProgram(solid_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (looseVbo_) glDeleteBuffers(1, &looseVbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (white_) glDeleteTextures(1, &white_);
 }
@@ -106,6 +145,7 @@ TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
+    boundTexture_ = t;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -117,13 +157,14 @@ TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
 
 void GlesBackend::updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) {
     GlTimer timer{glSeconds_};
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t));
+    bindTexture(static_cast<unsigned>(t));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 void GlesBackend::destroyTexture(TextureId t) {
     auto id = static_cast<GLuint>(t);
     glDeleteTextures(1, &id);
+    if (boundTexture_ == id) boundTexture_ = 0;
 }
 
 void GlesBackend::clearOnly(int dw, int dh, Color c) {
@@ -151,8 +192,12 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     stencilCleared_ = true;
     glViewport(vp.x, vp.y, vp.w, vp.h);
     glEnable(GL_BLEND);
+    blend_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(solid_);
+    glUniform4f(uSolidXform_, xf[0], xf[1], xf[2], xf[3]);
     glUseProgram(program_);
+    current_ = program_;
     glUniform4f(uXform_, xf[0], xf[1], xf[2], xf[3]);
     glUniform1i(uTex_, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -161,7 +206,73 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+    base_ = -1;
     stencilDepth_ = 0;
+}
+
+void GlesBackend::setFrameVertices(const RenderVertex* v, int quads) {
+    frame_ = quads > 0 ? v : nullptr;
+    frameQuads_ = frame_ ? quads : 0;
+    base_ = -1;
+    if (!frame_ || !program_) return;
+    GlTimer timer{glSeconds_};
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    // A fresh store each frame lets the driver keep drawing from the previous one (no stall).
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)), v,
+                 GL_STREAM_DRAW);
+}
+
+void GlesBackend::pointAttributes(size_t byteOffset) {
+    auto at = [&](size_t o) { return reinterpret_cast<void*>(byteOffset + o); };
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), at(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), at(8));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RenderVertex), at(16));
+}
+
+void GlesBackend::bindTexture(unsigned t) {
+    if (t == boundTexture_) return;
+    glBindTexture(GL_TEXTURE_2D, t);
+    boundTexture_ = t;
+}
+
+void GlesBackend::use(unsigned program, bool blend) {
+    if (program != current_) {
+        glUseProgram(program);
+        current_ = program;
+    }
+    if (blend != blend_) {
+        if (blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        blend_ = blend;
+    }
+}
+
+void GlesBackend::drawRange(const RenderVertex* v, int n) {
+    if (frame_ && v >= frame_ && v + static_cast<ptrdiff_t>(n) * 4 <= frame_ + static_cast<ptrdiff_t>(frameQuads_) * 4) {
+        int first = static_cast<int>((v - frame_) / 4);
+        for (int done = 0; done < n; done += kMaxQuads) {
+            int q = first + done, count = std::min(kMaxQuads, n - done);
+            // The 16-bit indices reach kMaxQuads quads past where the attributes point.
+            if (base_ < 0 || q < base_ || q + count > base_ + kMaxQuads) {
+                base_ = q;
+                pointAttributes(static_cast<size_t>(base_) * 4 * sizeof(RenderVertex));
+            }
+            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(static_cast<size_t>(q - base_) * 6 * sizeof(uint16_t)));
+        }
+        return;
+    }
+    // Vertices of no frame (a caller outside the renderer): their own upload, beside the frame's.
+    glBindBuffer(GL_ARRAY_BUFFER, looseVbo_);
+    for (int done = 0; done < n; done += kMaxQuads) {
+        int count = std::min(kMaxQuads, n - done);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)),
+                     v + static_cast<size_t>(done) * 4, GL_STREAM_DRAW);
+        pointAttributes(0);
+        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    base_ = -1;
 }
 
 void GlesBackend::setScissor(const PixelRect* r) {
@@ -177,28 +288,29 @@ void GlesBackend::setScissor(const PixelRect* r) {
 void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
     if (!program_ || n <= 0) return;
     GlTimer timer{glSeconds_};
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t ? t : static_cast<TextureId>(white_)));
-    for (int done = 0; done < n; done += kMaxQuads) {
-        int count = std::min(kMaxQuads, n - done);
-        // A fresh store each draw lets the driver keep using the previous one (no stall).
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)),
-                     v + static_cast<size_t>(done) * 4, GL_STREAM_DRAW);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<void*>(0));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<void*>(8));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RenderVertex), reinterpret_cast<void*>(16));
-        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
-    }
+    use(program_, true);
+    bindTexture(static_cast<unsigned>(t ? t : static_cast<TextureId>(white_)));
+    drawRange(v, n);
 }
 
 void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) {
-    glDisable(GL_BLEND);
-    drawQuads(t, v, n);
-    glEnable(GL_BLEND);
+    if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
+    use(program_, false);
+    bindTexture(static_cast<unsigned>(t ? t : static_cast<TextureId>(white_)));
+    drawRange(v, n);
+}
+
+void GlesBackend::drawSolidQuads(const RenderVertex* v, int n, bool opaque) {
+    if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
+    use(solid_, !opaque);
+    drawRange(v, n);
 }
 
 void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    drawQuads(static_cast<TextureId>(white_), quad, 1);
+    drawSolidQuads(quad, 1, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

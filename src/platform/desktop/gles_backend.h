@@ -1,5 +1,6 @@
 // The renderer's backend on OpenGL ES 2 (and WebGL 1: the shaders are GLSL ES 1.00 and only the
-// common subset of both is used). One dynamic vertex buffer; each drawQuads is one draw call.
+// common subset of both is used). The frame's vertices go up in one buffer; each draw is one draw
+// call over a range of it, plain colours through a program without a texture.
 // Needs a current GL context for its whole life.
 #pragma once
 
@@ -28,6 +29,8 @@ public:
     void popStencil(const RenderVertex quad[4]) override;
     void drawQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
     void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
+    void drawSolidQuads(const RenderVertex* vertices, int quadCount, bool opaque) override;
+    void setFrameVertices(const RenderVertex* vertices, int quadCount) override;
     void endFrame() override {}
 
     // The drawable's pixels as drawn so far (rows top to bottom).
@@ -45,9 +48,18 @@ private:
         ~GlTimer() { sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
     };
     void stencilQuad(const RenderVertex quad[4]);
+    void drawRange(const RenderVertex* v, int quads);
+    void pointAttributes(size_t byteOffset);
+    void bindTexture(unsigned t);
+    void use(unsigned program, bool blend);  // skips what is already so
     double glSeconds_ = 0;
-    unsigned program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
-    int uXform_ = -1, uTex_ = -1;
+    unsigned program_ = 0, solid_ = 0, vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
+    int uXform_ = -1, uTex_ = -1, uSolidXform_ = -1;
+    unsigned current_ = 0, boundTexture_ = 0;
+    bool blend_ = true;
+    const RenderVertex* frame_ = nullptr;
+    int frameQuads_ = 0;
+    int base_ = -1;  // the quad the attributes point at; -1: not pointed into the frame's buffer
     int stencilDepth_ = 0;
     bool stencilCleared_ = false;
     int drawableW_ = 0, drawableH_ = 0;

@@ -23,6 +23,7 @@
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "platform/desktop/curl_web_requests.h"
+#include "platform/desktop/window_probes.h"
 #include "platform/desktop/gles_backend.h"
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/stand_in_host.h"
@@ -48,21 +49,7 @@ bool parseCount(const std::string& s, long long* out) {
     return true;
 }
 
-// Seconds since the process started (loading its libraries included), from /proc; -1 without it.
-double processAgeSeconds() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');  // the command name may hold spaces
-    if (paren == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(paren + 2));
-    std::string f;
-    for (int i = 3; i < 22 && fields >> f; ++i) {}  // field 22 is the start time, in clock ticks since boot
-    unsigned long long startTicks = 0;
-    timespec boot{};
-    if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
-    double now = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) * 1e-9;
-    return now - static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+bool validGlPath(const std::string& p) { return p == "auto" || p == "glx" || p == "egl"; }
 
 Key mapKey(SDL_Keycode k) {
     switch (k) {
@@ -98,7 +85,11 @@ bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, 
         else if (a == "--host-config") { if (!value(&o->hostConfig)) return bad("--host-config wants a file"); }
         else if (a == "--ip-endpoint") { if (!value(&appSettings().ipEndpoint)) return bad("--ip-endpoint wants a URL"); }
         else if (a == "--ca-file") { if (!value(&appSettings().caFile)) return bad("--ca-file wants a path"); }
-        else if (a == "--mute") o->mute = true;
+        else if (a == "--gl") {
+            if (!value(&o->gl) || !validGlPath(o->gl)) return bad("--gl wants auto, glx or egl");
+        } else if (a == "--dump-frame") {
+            if (!value(&o->dumpFrame)) return bad("--dump-frame wants a folder");
+        } else if (a == "--mute") o->mute = true;
         else if (a == "--adverts") o->adverts = true;
         else if (a == "--echo-log") o->echoLog = true;
         else if (a == "--seed") {
@@ -212,30 +203,40 @@ WindowApp::~WindowApp() {
 }
 
 bool WindowApp::openWindow(std::string* error) {
-    // Under X servers without a GLX config for GL ES (Xvfb), EGL still has one.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("果冻直播 Jelly Live", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width, opt_.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        *error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    // On X11 GLX is tried first: where it offers an OpenGL ES 2 profile, software GL presents
+    // several times faster through it than through EGL. Where it offers none SDL takes EGL itself;
+    // where the GLX context still fails, EGL is tried. Other video drivers (Wayland) have only EGL.
+    const char* video = SDL_GetCurrentVideoDriver();
+    bool x11 = video && std::string(video) == "x11";
+    std::vector<bool> forceEgl;
+    if (!x11 || opt_.gl == "egl") forceEgl = {true};
+    else if (opt_.gl == "glx") forceEgl = {false};
+    else forceEgl = {false, true};
+    for (bool egl : forceEgl) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl ? "1" : "0");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("果冻直播 Jelly Live", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
+                                   opt_.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window_) gl_ = SDL_GL_CreateContext(window_);
+        if (gl_) break;
+        *error = std::string(window_ ? "no OpenGL ES 2 context: " : "cannot open a window: ") + SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
-    gl_ = SDL_GL_CreateContext(window_);
-    if (!gl_) {
-        *error = std::string("no OpenGL ES 2 context: ") + SDL_GetError();
-        return false;
-    }
+    if (!gl_) return false;
+    glPath_ = x11 ? currentGlPath() : "egl";
+    Log::info(jl::format("GL context: {0} ({1}{2})", glPath_ == "glx" ? "GLX, OpenGL ES 2 profile" : "EGL",
+                         video ? video : "?", opt_.gl == "auto" ? "" : ", asked for " + opt_.gl));
     SDL_GL_SetSwapInterval(0);  // the frame cap paces the loop
     backend_ = std::make_unique<GlesBackend>();
     if (!backend_->ok()) {
@@ -255,14 +256,11 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
     std::string root = findAssetRoot();
     auto atlas = std::make_shared<SpriteAtlas>();
     std::vector<std::string> errors;
+    // Pages are decoded and uploaded as a frame first draws them, and drop their pixels then (the
+    // GL keeps its own copy): the first frame waits for, and memory holds, only the pages in use.
+    atlas->deferPixels = true;
     renderer_->setAtlas(atlas);
-    // Each page goes to the GL and drops its pixels before the next is decoded: the GL keeps its own
-    // copy, and holding every page twice at once set the peak memory.
-    if (fs::is_directory(root + "/assets/atlas"))
-        atlas->loadDir(root + "/assets/atlas", &errors, [&](int page) {
-            renderer_->uploadPage(page);
-            atlas->releasePixels(page);
-        });
+    if (fs::is_directory(root + "/assets/atlas")) atlas->loadDir(root + "/assets/atlas", &errors);
     for (auto& e : errors) Log::error(e);
     renderer_->front.muteButton = true;
 
@@ -454,6 +452,17 @@ void WindowApp::draw() {
     renderer_->draw(*engine_, dw, dh);
 }
 
+bool WindowApp::dumpFrame(const std::string& dir, std::string* error) {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const auto& overlay = host_->overlay();
+    renderer_->front.panelText = overlay ? overlay->text : std::string();
+    bool ok = renderer_->dumpFrame(*engine_, dw, dh, dir, error);
+    present();
+    if (ok) std::cout << nlohmann::json{{"dumpFrame", dir}, {"gl", glPath_}}.dump() << std::endl;
+    return ok;
+}
+
 void WindowApp::present() {
     SDL_GL_SwapWindow(window_);
     ++framesDrawn_;
@@ -544,6 +553,11 @@ int WindowApp::runScript() {
             long long n = 0;
             if (w.size() != 2 || !parseCount(w[1], &n) || n < 1 || n > 100000) *err = "usage: bench FRAMES";
             else if (runBench(static_cast<int>(n)) != 0) *err = "nothing to time";
+            return true;
+        }
+        if (w[0] == "dump-frame") {
+            if (w.size() != 2) *err = "usage: dump-frame DIR";
+            else dumpFrame(w[1], err);
             return true;
         }
         if (w[0] == "wait-real") {
@@ -656,7 +670,7 @@ int WindowApp::runBench(int frames) {
                                 {"cpuMsPerFrame", round3(cpu / frames * 1e3)},
                                 {"drawCalls", worst.drawCalls}, {"quads", worst.quads},
                                 {"firstFrameSeconds", round3(firstFrameSeconds_)},
-                                {"peakRssMB", peakRssMB()}}
+                                {"peakRssMB", peakRssMB()}, {"gl", glPath_}}
                      .dump()
               << std::endl;
     return 0;
@@ -673,7 +687,8 @@ int WindowApp::runClearBench(const WindowOptions& o, std::string* error) {
     for (int i = 0; i < n; ++i) clearFrame();
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::cout << nlohmann::json{{"benchClear", true}, {"width", dw}, {"height", dh}, {"frames", n},
-                                {"clearFps", std::round(n / s * 10) / 10}, {"peakRssMB", peakRssMB()}}
+                                {"clearFps", std::round(n / s * 10) / 10}, {"peakRssMB", peakRssMB()},
+                                {"gl", glPath_}}
                      .dump()
               << std::endl;
     return 0;
@@ -685,6 +700,13 @@ int runWindow(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     WindowOptions o;
     std::string err;
+    if (const char* gl = std::getenv("JL_GL"); gl && *gl) {
+        if (!validGlPath(gl)) {
+            std::cerr << "jellylive: JL_GL wants auto, glx or egl\n";
+            return 2;
+        }
+        o.gl = gl;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!parseWindowOptions(args, &o, &err)) {
         std::cerr << "jellylive: " << err << "\n";
@@ -711,6 +733,15 @@ int runWindow(int argc, char** argv) {
     if (o.bench > 0) {
         app.frame();  // the first frame, timed from start
         return app.runBench(o.bench);
+    }
+    if (!o.dumpFrame.empty() && o.script.empty()) {
+        // As many frames in as the bench's warm-up, so both draw the scene as it settled.
+        for (int i = 0; i < 30; ++i) app.frame();
+        if (!app.dumpFrame(o.dumpFrame, &err)) {
+            std::cerr << "jellylive: " << err << "\n";
+            return 1;
+        }
+        return 0;
     }
     return o.script.empty() ? app.run() : app.runScript();
 }

@@ -3,7 +3,8 @@
 //
 //   jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--store PATH] [--seed N] [--now ISO]
 //             [--size WxH] [--frames N] [--host-config FILE] [--adverts] [--mute] [--echo-log]
-//             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N]
+//             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N] [--gl auto|glx|egl]
+//             [--dump-frame DIR]
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
 // headless), with three more commands: `screenshot FILE.png`, `wait-real SECONDS` and `bench FRAMES`
 // (the --bench figures for the game where the script has brought it).
@@ -36,6 +37,10 @@ struct WindowOptions {
     int benchClear = 0;     // --bench-clear N: only the window and N clear-only frames (the GL driver's share)
     bool mute = false, echoLog = false;
     bool adverts = false;  // --adverts: the stand-in host serves adverts, as a host app would
+    // The GL context's path: "auto" takes GLX where X11 offers an OpenGL ES 2 profile through it (on
+    // software GL several times faster to present than EGL), EGL otherwise. JL_GL sets the default.
+    std::string gl = "auto";
+    std::string dumpFrame;  // --dump-frame DIR: one frame's draw list and textures, for the peer bench
 };
 // False with *error on a bad command line.
 bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, std::string* error);
@@ -100,6 +105,9 @@ public:
     Renderer& renderer() { return *renderer_; }
     long long framesDrawn() const { return framesDrawn_; }
     double secondsToFirstFrame() const { return firstFrameSeconds_; }
+    const std::string& glPath() const { return glPath_; }  // "glx" or "egl", once open
+    // Draws one frame and writes its draw list and the textures it uses to `dir`.
+    bool dumpFrame(const std::string& dir, std::string* error);
 
 private:
     bool openWindow(std::string* error);  // SDL, the window, the GL context and the backend
@@ -127,6 +135,7 @@ private:
     bool sceneLoaded_ = false;
     long long framesDrawn_ = 0;
     double firstFrameSeconds_ = -1;
+    std::string glPath_;
     std::chrono::steady_clock::time_point started_, lastFrame_, nextFrame_;
 };
 

@@ -1,0 +1,239 @@
+// The peer of the window bench: draws a frame the game's renderer dumped (jellylive --dump-frame
+// DIR) through SDL2's own SDL_Renderer and its OpenGL ES 2 back-end, and times it the way the
+// game's --bench times its own frames.
+//   jl_sdl_peer DIR [--bench N] [--size WxH] [--gl auto|glx|egl]
+// Each of the game's draws is one SDL_RenderGeometry call with the same texture, blending,
+// vertices and colours; scissors are clip rectangles. SDL_Renderer has no stencil: a rotated mask
+// clips to its bounding box (no scene of the game has one). Prints one JSON line: fps and
+// clearFps (alternating 20-frame blocks, as the game), firstFrameSeconds (from process start),
+// peakRssMB, gl.
+#include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop/window_probes.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct Op {
+    enum Kind { Draw, Clip, Unclip, PushStencil, PopStencil } kind;
+    SDL_Texture* texture = nullptr;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    SDL_Rect rect{};
+};
+
+int fail(const std::string& why) {
+    std::cerr << "jl_sdl_peer: " << why << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir, gl = "auto";
+    int frames = 400, width = 1280, height = 720;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == "--bench" && more) frames = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--gl" && more) gl = argv[++i];
+        else if (a == "--size" && more) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return fail("--size wants WIDTHxHEIGHT");
+        } else if (dir.empty() && a[0] != '-') dir = a;
+        else return fail("usage: jl_sdl_peer DIR [--bench N] [--size WxH] [--gl auto|glx|egl]");
+    }
+    if (dir.empty()) return fail("usage: jl_sdl_peer DIR [--bench N] [--size WxH] [--gl auto|glx|egl]");
+    if (gl != "auto" && gl != "glx" && gl != "egl") return fail("--gl wants auto, glx or egl");
+
+    // The same path as the game's: GLX unless EGL is asked for (SDL takes EGL itself where GLX has
+    // no OpenGL ES 2 profile).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, gl == "egl" ? "1" : "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // naming a driver turns SDL's batching off otherwise
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_Window* window = SDL_CreateWindow("SDL_Renderer peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_OPENGL);
+    if (!window) return fail(std::string("SDL_CreateWindow: ") + SDL_GetError());
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!r) return fail(std::string("SDL_CreateRenderer: ") + SDL_GetError());
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    const char* video = SDL_GetCurrentVideoDriver();
+    std::string path = video && std::string(video) == "x11" ? jl::currentGlPath() : "egl";
+
+    std::ifstream in(dir + "/frame.json");
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.contains("commands")) return fail("no frame in " + dir + "/frame.json");
+
+    // Only the textures the frame draws, each decoded, uploaded and freed in turn.
+    std::map<std::string, SDL_Texture*> textures;
+    for (auto& [id, file] : j["textures"].items()) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(file.get<std::string>().c_str(), &w, &h, &n, 4);
+        if (!px) return fail("cannot read " + file.get<std::string>());
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!t) return fail(std::string("SDL_CreateTexture: ") + SDL_GetError());
+        SDL_UpdateTexture(t, nullptr, px, w * 4);
+        stbi_image_free(px);
+        textures[id] = t;
+    }
+
+    auto vertex = [](const nlohmann::json& v) {
+        auto c = v[4].get<uint32_t>();
+        SDL_Vertex out;
+        out.position = {v[0].get<float>(), v[1].get<float>()};
+        out.color = {static_cast<Uint8>(c), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 24)};
+        out.tex_coord = {v[2].get<float>(), v[3].get<float>()};
+        return out;
+    };
+    auto box = [](const nlohmann::json& quad) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (auto& v : quad) {
+            x0 = std::min(x0, v[0].get<float>()), x1 = std::max(x1, v[0].get<float>());
+            y0 = std::min(y0, v[1].get<float>()), y1 = std::max(y1, v[1].get<float>());
+        }
+        return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                        static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+    };
+    std::vector<Op> ops;
+    int stencils = 0;
+    for (auto& c : j["commands"]) {
+        Op op{};
+        if (c.contains("draw")) {
+            op.kind = Op::Draw;
+            auto id = std::to_string(c["draw"].get<int>());
+            op.texture = textures.count(id) ? textures[id] : nullptr;
+            op.blend = c["blend"].get<bool>() ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+            for (auto& v : c["vertices"]) op.vertices.push_back(vertex(v));
+            for (int q = 0; q < static_cast<int>(op.vertices.size()) / 4; ++q)
+                for (int k : {0, 1, 2, 0, 2, 3}) op.indices.push_back(q * 4 + k);
+        } else if (c.contains("scissor")) {
+            op.kind = c["scissor"].is_null() ? Op::Unclip : Op::Clip;
+            if (op.kind == Op::Clip)
+                op.rect = {c["scissor"][0].get<int>(), c["scissor"][1].get<int>(), c["scissor"][2].get<int>(), c["scissor"][3].get<int>()};
+        } else if (c.contains("pushStencil")) {
+            op.kind = Op::PushStencil;
+            op.rect = box(c["pushStencil"]);
+            ++stencils;
+        } else {
+            op.kind = Op::PopStencil;
+        }
+        ops.push_back(std::move(op));
+    }
+    const auto& cl = j["clear"];
+    auto ch = [](const nlohmann::json& f) { return static_cast<Uint8>(std::lround(std::clamp(f.get<double>(), 0.0, 1.0) * 255)); };
+    Uint8 cr = ch(cl[0]), cg = ch(cl[1]), cb = ch(cl[2]), ca = ch(cl[3]);
+
+    std::vector<SDL_Rect> clipStack;
+    auto pump = [] {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {}
+    };
+    auto sceneFrame = [&] {
+        pump();
+        SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_RenderClear(r);
+        clipStack.clear();
+        for (const Op& op : ops) {
+            switch (op.kind) {
+                case Op::Draw:
+                    if (op.texture) SDL_SetTextureBlendMode(op.texture, op.blend);
+                    else SDL_SetRenderDrawBlendMode(r, op.blend);
+                    SDL_RenderGeometry(r, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()), op.indices.data(),
+                                       static_cast<int>(op.indices.size()));
+                    break;
+                case Op::Clip: SDL_RenderSetClipRect(r, &op.rect); break;
+                case Op::Unclip: SDL_RenderSetClipRect(r, nullptr); break;
+                case Op::PushStencil: {
+                    SDL_Rect clip = op.rect;
+                    if (!clipStack.empty()) SDL_IntersectRect(&clipStack.back(), &op.rect, &clip);
+                    clipStack.push_back(clip);
+                    SDL_RenderSetClipRect(r, &clip);
+                    break;
+                }
+                case Op::PopStencil:
+                    if (!clipStack.empty()) clipStack.pop_back();
+                    SDL_RenderSetClipRect(r, clipStack.empty() ? nullptr : &clipStack.back());
+                    break;
+            }
+        }
+        SDL_RenderPresent(r);
+    };
+    auto clearFrame = [&] {
+        pump();
+        SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_RenderClear(r);
+        SDL_RenderPresent(r);
+    };
+
+    sceneFrame();
+    double firstFrame = jl::processAgeSeconds();
+
+    using clock = std::chrono::steady_clock;
+    auto timed = [](auto&& f, int n) {
+        auto t0 = clock::now();
+        for (int i = 0; i < n; ++i) f();
+        return std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    timed(sceneFrame, std::max(5, frames / 10));
+    timed(clearFrame, std::max(5, frames / 10));
+    constexpr int kBlock = 20;
+    std::vector<double> ratios;
+    double sceneTime = 0, clearTime = 0;
+    for (int done = 0; done < frames; done += kBlock) {
+        int n = std::min(kBlock, frames - done);
+        double c = timed(clearFrame, n), s = timed(sceneFrame, n);
+        clearTime += c;
+        sceneTime += s;
+        ratios.push_back(c / s);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    double median = ratios.size() % 2 ? ratios[ratios.size() / 2] : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto round = [](double v, double k) { return std::round(v * k) / k; };
+    std::cout << nlohmann::json{{"peer", std::string("SDL_Renderer ") + info.name},
+                                {"width", width}, {"height", height}, {"frames", frames},
+                                {"fps", round(frames / sceneTime, 10)}, {"clearFps", round(frames / clearTime, 10)},
+                                {"ratio", round(median, 1000)}, {"draws", ops.size()}, {"approximatedStencils", stencils},
+                                {"firstFrameSeconds", round(firstFrame, 1000)},
+                                {"peakRssMB", round(static_cast<double>(ru.ru_maxrss) / 1024, 10)}, {"gl", path}}
+                     .dump()
+              << std::endl;
+    for (auto& [id, t] : textures) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

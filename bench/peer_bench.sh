@@ -1,0 +1,81 @@
+#!/bin/sh
+# The game's window beside SDL2's own SDL_Renderer (bench/peer) drawing the same frame, under Xvfb.
+#   bench/peer_bench.sh [JELLYLIVE [PEER]]   (default build/release/jellylive and jl_sdl_peer; from the repo root)
+# For each game scene (assets/scenes/build.json) and the Busy render fixture the game first dumps one
+# frame (--dump-frame: its draws, textures, blending and clips); then JL_PEER_ROUNDS interleaved
+# rounds (default 5) run the game's --bench on the scene and the peer on the dumped frame, each in a
+# process of its own, JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
+# GL path (JL_GL: auto, glx or egl; default auto). Both time their frames the same way (alternating
+# with clear-only blocks) and read their peak RSS and start to first frame the same way. Prints one
+# line a figure, "figure | value | target": the medians of the rounds; the fps ratio is the median
+# of the rounds' own ratios, so that a burst of load on a shared machine moves both sides of a round.
+# Exits 77 without xvfb-run.
+set -u
+if [ "${1:-}" = --inner ]; then
+    shift
+    bin=$1 peer=$2 out=$3 root=$4
+    rounds=${JL_PEER_ROUNDS:-5} frames=${JL_BENCH_FRAMES:-400} gl=${JL_GL:-auto}
+    fixtures="$root/tests/fixtures/scenes/render"
+    scenes=$(sed -n 's/.*"scenes": *\[\(.*\)\].*/\1/p' "$root/assets/scenes/build.json" | tr -d '"' | tr ',' ' ')
+    cd "$out" || exit 2
+    for s in Busy $scenes; do
+        args="--scene $s"
+        [ "$s" = Busy ] && args="--scenes $fixtures --scene Busy"
+        # shellcheck disable=SC2086
+        SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --dump-frame "$out/dump_$s" >"$out/dump_$s.log" 2>&1 ||
+            { echo "peer_bench: $s did not dump:" >&2; tail -3 "$out/dump_$s.log" >&2; continue; }
+        r=1
+        while [ "$r" -le "$rounds" ]; do
+            # shellcheck disable=SC2086
+            SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --bench "$frames" 2>/dev/null |
+                grep '^{"bench' | tail -1 >>"$out/game_$s.json"
+            "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"
+            r=$((r + 1))
+        done
+    done
+    exit 0
+fi
+
+bin=${1:-build/release/jellylive}
+peer=${2:-build/release/jl_sdl_peer}
+root=$(pwd)
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "peer_bench: xvfb-run is not installed: skipped" >&2
+    exit 77
+fi
+for b in "$bin" "$peer"; do
+    [ -x "$b" ] || { echo "peer_bench: no $b (build the release preset first)" >&2; exit 2; }
+done
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+peer=$(cd "$(dirname "$peer")" && pwd)/$(basename "$peer")
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" --inner "$bin" "$peer" "$out" "$root"
+python3 - "$out" "$root/assets/scenes/build.json" <<'PY'
+import json, os, re, statistics, sys
+out = sys.argv[1]
+scenes = ["Busy"] + json.load(open(sys.argv[2]))["scenes"]
+def rows(kind, s):
+    p = os.path.join(out, f"{kind}_{s}.json")
+    return [json.loads(l) for l in open(p) if l.strip()] if os.path.exists(p) else []
+med = statistics.median
+print("figure | value | target")
+for s in scenes:
+    g, p = rows("game", s), rows("peer", s)
+    n = min(len(g), len(p))
+    label = "Busy (render fixture)" if s == "Busy" else s
+    if n == 0:
+        print(f"{label}: the game beside SDL_Renderer | did not run | -")
+        continue
+    g, p = g[:n], p[:n]
+    ratio = med(a["fps"] / b["fps"] for a, b in zip(g, p))
+    gl = "/".join(sorted({a["gl"] for a in g} | {b["gl"] for b in p}))
+    print(f"frame rate, {label} ({gl}): the game / SDL_Renderer | {ratio:.3f} ({med(a['fps'] for a in g):.1f} / "
+          f"{med(b['fps'] for b in p):.1f} fps; clear-only {med(a['clearFps'] for a in g):.0f} / {med(b['clearFps'] for b in p):.0f}; "
+          f"{g[0]['drawCalls']} draw calls / {p[0]['draws']} draws) | >= 1.0 {'ok' if ratio >= 1 else 'UNDER'}")
+    grss, prss = med(a["peakRssMB"] for a in g), med(b["peakRssMB"] for b in p)
+    print(f"peak RSS, {label}: the game / SDL_Renderer | {grss:.1f} / {prss:.1f} MB | <= SDL_Renderer's {'ok' if grss <= prss else 'OVER'}")
+    gff, pff = med(a["firstFrameSeconds"] for a in g), med(b["firstFrameSeconds"] for b in p)
+    print(f"start to first frame, {label}: the game / SDL_Renderer | {gff:.3f} / {pff:.3f} s | <= 0.3 s {'ok' if gff <= 0.3 else 'OVER'}")
+print(f"({n} interleaved rounds a scene, medians)")
+PY
