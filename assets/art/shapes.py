@@ -320,10 +320,11 @@ def wheel(cols, size=360, prizes=None, mark=None, offset=0):
     c.ellipse((s * .42, s * .42, s * .58, s * .58), (255, 200, 70, 255), (220, 140, 40, 255), s * .01)
     return c.done()
 
-# The lucky wheel pays 100, 200 or 500 coins at random, whatever the segment: one, two or four coins
-# in about the proportions it pays them. The raffle's slot r pays RAFFLE_STARS[r] stars and stops
-# with slot r under the pointer, so its slots are centred 45 degrees apart from the top.
-LUCKY_COINS = [1, 2, 1, 4, 1, 2, 1, 2]
+# The lucky wheel pays 100, 200 or 500 coins at random, whatever the segment under the pointer, so
+# every segment shows the same heap of coins (a bigger heap on one would promise what it may not
+# pay). The raffle's slot r pays RAFFLE_STARS[r] stars and stops with slot r under the pointer, so
+# its slots are centred 45 degrees apart from the top and each shows a heap as big as its prize.
+LUCKY_COINS = [3] * 8
 RAFFLE_STARS = [35, 40, 20, 5, 10, 25, 30, 15]
 def star_heap(n): return 1 if n <= 15 else 2 if n <= 25 else 3 if n <= 35 else 4
 

@@ -31,10 +31,15 @@ void WheelSpin::onUpdate() {
 
 void WheelSpin::StopSpinning() {
     isSpinning = false;
-    AddCoinsBasedOnRandomValue();
+    int prize = AddCoinsBasedOnRandomValue();
+    if (CelebrationEffect* fx = celebration.get()) fx->PlayFrom(gameObject(), prize);
 }
 
-void WheelSpin::AddCoinsBasedOnRandomValue() { CoinManager::Instance()->AddCoins(GetRandomCoinValue()); }
+int WheelSpin::AddCoinsBasedOnRandomValue() {
+    int prize = GetRandomCoinValue();
+    CoinManager::Instance()->AddCoins(prize);
+    return prize;
+}
 
 float WheelSpin::TotalWeight() {
     float total = 0;

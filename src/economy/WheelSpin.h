@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "scene/reflect.h"
+#include "ui/CelebrationEffect.h"
 
 namespace jl {
 
@@ -18,6 +19,7 @@ public:
     bool isSpinning = false;       // = false // the wheel is turning
     float currentSpeed = 0;        // = 0 // degrees per second
     float decelerationRate = 0.5f; // = 0.5 // degrees per second per second
+    Ref<CelebrationEffect> celebration;  // = none // the prize's coins fly from the wheel to the counter
 
     // The spin button: StartSpinning(500, 3).
     void StartSpinningWithParams();
@@ -37,13 +39,14 @@ public:
         t.field("isSpinning", &WheelSpin::isSpinning)
             .field("currentSpeed", &WheelSpin::currentSpeed)
             .field("decelerationRate", &WheelSpin::decelerationRate)
+            .field("celebration", &WheelSpin::celebration)
             .readonly("uiRect", &WheelSpin::uiRect)
             .op("StartSpinningWithParams", &WheelSpin::StartSpinningWithParams);
     }
 
 private:
     void StopSpinning();
-    void AddCoinsBasedOnRandomValue();
+    int AddCoinsBasedOnRandomValue();  // the prize paid
 
     Ref<Object> uiRect;  // the wheel's own rectangle
 };

@@ -283,7 +283,9 @@ void AdMore::Spin() {
     int prize = 抽奖金币[static_cast<size_t>(r)];
     Log::info(format("{0}抽奖金币，目标值{1}", prize, targetR));
     Object* label = 抽奖 ? findDeep(抽奖.get(), "Text金币") : nullptr;
-    if (BasicText* text = label ? label->getComponent<BasicText>() : nullptr) text->text = std::to_string(prize) + "金币";
+    // The panel's coins are shown as stars: the number goes beside a star picture, so the label
+    // does not call the prize coins.
+    if (BasicText* text = label ? label->getComponent<BasicText>() : nullptr) text->text = std::to_string(prize);
     a = [this] { SpinStep(); };
 }
 

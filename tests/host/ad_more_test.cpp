@@ -440,7 +440,7 @@ TEST_F(AdMoreTest, SpinStopsNearItsTargetAfterEightSecondsAndOffersTheClaimTwoSe
     std::string prizeText = label->getComponent<BasicText>()->text;
     ASSERT_FALSE(prizeText.empty());
     int prize = std::stoi(prizeText);
-    EXPECT_EQ(prizeText, std::to_string(prize) + "金币");
+    EXPECT_EQ(prizeText, std::to_string(prize));  // the number only: the scene puts a star beside it
     // A press while it turns is ignored.
     press(find("抽奖/主抽奖/领取"));
     int draws = 0;
