@@ -77,7 +77,9 @@ void CelebrationEffect::launch(Vec3 from, int amount, bool coins) {
         }
         coinSounded_ = false;
     }
-    if (amount > 0 && flying > 0 && counterText) {
+    // A second reward asked for while one is counting (a double tap on the button that pays) must
+    // not count the same coins up again.
+    if (amount > 0 && flying > 0 && counterText && !counting_) {
         const std::string& shown = counterText->text;
         int value = 0;
         auto [end, err] = std::from_chars(shown.data(), shown.data() + shown.size(), value);

@@ -24,7 +24,7 @@ public:
     AudioClip coinClip;              // = none // played when the first coin lands
     int coinCount = 8;               // = 8
     int sparkCount = 12;             // = 12
-    float pieceSize = 56;            // = 56 // world units
+    float pieceSize = 72;            // = 72 // world units
     float burstRadius = 170;         // = 170 // how far the sparkles fly out
     float burstTime = 0.7f;          // = 0.7 // seconds
     float flyTime = 0.75f;           // = 0.75 // seconds a coin takes to the counter

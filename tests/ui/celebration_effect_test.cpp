@@ -72,6 +72,16 @@ TEST_F(CelebrationEffectTest, ANewerBalanceWrittenDuringTheFlightIsKept) {
     EXPECT_EQ(amount->text, "2300");
 }
 
+TEST_F(CelebrationEffectTest, ASecondRewardWhileCountingDoesNotCountTheCoinsAgain) {
+    fx->PlayAmount(500);
+    e.runSeconds(0.2);
+    fx->PlayAmount(500);  // a double tap on the paying button: the wallet paid once
+    EXPECT_EQ(amount->text, "1000");
+    e.runSeconds(3);
+    EXPECT_EQ(amount->text, "1500");
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(CelebrationEffectTest, ACounterThatShowsNoNumberIsLeftAsItIs) {
     amount->text = "---";
     fx->PlayAmount(500);
