@@ -21,13 +21,13 @@ void UIFloatController::FloatUp() {
     ++raises_;
     uiElement->setActive(true);
     Object* o = uiElement.get();
-    tween::anchorPosY(o, o->rect().anchoredPosition().y + floatDistance, floatDuration).setEase(floatEase);
+    track(tween::anchorPosY(o, o->rect().anchoredPosition().y + floatDistance, floatDuration).setEase(floatEase));
 }
 
 void UIFloatController::FloatDown() {
     if (!uiElement) return;
     Object* o = uiElement.get();
-    tween::anchorPosY(o, o->rect().anchoredPosition().y - floatDistance, floatDuration).setEase(floatEase);
+    track(tween::anchorPosY(o, o->rect().anchoredPosition().y - floatDistance, floatDuration).setEase(floatEase));
     startRoutine(WaitBeforeDeactivation());
 }
 
@@ -57,6 +57,17 @@ void UIFloatController::HideUI() {
     }
     FloatDown();
     uiElement->setActive(false);
+}
+
+void UIFloatController::track(const tween::TweenHandle& h) {
+    std::erase_if(floats_, [](const tween::TweenHandle& f) { return !f.isActive(); });
+    floats_.push_back(h);
+}
+
+bool UIFloatController::floating() const {
+    for (const auto& f : floats_)
+        if (f.isActive()) return true;
+    return false;
 }
 
 void UIFloatController::onUpdate() {

@@ -5,7 +5,10 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "scene/reflect.h"
+#include <vector>
+
 #include "tween/ease.h"
+#include "tween/tweens.h"
 
 namespace jl {
 
@@ -28,6 +31,9 @@ public:
 
     void onUpdate() override;
 
+    // A float started by this controller is still moving its panel.
+    bool floating() const;
+
     template <class B>
     static void reflect(B& t) {
         t.staticProperty("_instance", [] { return registered(); })
@@ -45,7 +51,9 @@ public:
 private:
     static Ref<UIFloatController> registered();
     Routine WaitBeforeDeactivation();
+    void track(const tween::TweenHandle& h);
     int raises_ = 0;  // FloatUp calls so far
+    std::vector<tween::TweenHandle> floats_;
 };
 
 }  // namespace jl

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/GameManager.h"
+#include "game/registered.h"
+#include "ui/UIFloatController.h"
 #include "workshop/MakeJellyController.h"
 
 namespace jl {
@@ -68,7 +70,25 @@ void BottomButtonHandler::RecordShapeAndColor() {
     Log::info(format("记录的形状: {0}, 记录的颜色: {1}", enumText(choice.Shape()), enumText(choice.Color())));
 }
 
+// A step's buttons take no tap while their bar slides or once the step is left: a mould tapped as
+// the bar goes would bring the OK button back, and a second OK would skip the bottle.
+bool BottomButtonHandler::tapsTaken() const {
+    for (UIFloatController* f : Engine::current().findAll<UIFloatController>())
+        if (f->floating() && f->uiElement && gameObject()->isChildOf(f->uiElement.get())) return false;
+    if (step_ < 0) return true;
+    Ref<MakeJellyController>& workshop = registeredInstance<MakeJellyController>();
+    return !workshop || static_cast<int>(workshop->currentStep) == step_;
+}
+
 void BottomButtonHandler::OnButtonClick() {
+    if (!tapsTaken()) {
+        Log::info("物品按钮暂不可用：底栏正在移动或步骤已结束");
+        return;
+    }
+    Pick();
+}
+
+void BottomButtonHandler::Pick() {
     RecordShapeAndColor();
     const auto& choice = runningChoice();
     GameManager::Instance()->jellyShapeClorItemData = choice;

@@ -28,6 +28,11 @@ public:
 
     void Setup(std::shared_ptr<ItemData> itemData, Object* target, Object* okButton, bool isBottle);
     void SetImage();
+    // The workshop step whose bar holds this button; a tap in another step is ignored.
+    void setStep(int step) { step_ = step; }
+    // The item's pick, as a tap on the button gives it.
+    void Pick();
+    bool isBottleButton() const { return isBottle; }
 
     void onStart() override;
 
@@ -52,6 +57,8 @@ private:
 
     std::shared_ptr<ItemData> itemData;  // = none // the item this button stands for, from Setup
     bool isBottle = false;               // = false
+    int step_ = -1;                      // the workshop step it was made for; -1: any
+    bool tapsTaken() const;
 };
 
 }  // namespace jl

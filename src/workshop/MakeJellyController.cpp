@@ -114,8 +114,24 @@ void MakeJellyController::OnOkButtonClick() {
 }
 
 void MakeJellyController::OnBottleBtnButtonClick() {
+    // A child may go straight to the big bottle: the jelly takes the first free bottle instead of no
+    // colour (an invisible jelly, and a pouring stage without a bottle).
+    if (BottomButtonHandler::itemDataShapeClor()->Color() == ItemData::ColorType::None) PickFirstFreeBottle();
     bottleButon->setActive(false);
     JellyWater->setActive(true);
+}
+
+void MakeJellyController::PickFirstFreeBottle() {
+    Object* content = bootmContent.get();
+    for (int i = 0; content && i < content->childCount(); ++i) {
+        Object* item = content->child(i);
+        auto* handler = item->getComponent<BottomButtonHandler>();
+        Object* lock = item->findChild("Lock");
+        if (item->isDestroyed() || !handler || !handler->isBottleButton() || (lock && lock->activeSelf())) continue;
+        Log::info("没有选择瓶子，使用第一个可用的瓶子");
+        handler->Pick();
+        return;
+    }
 }
 
 Routine MakeJellyController::WaitScend() {
@@ -139,9 +155,10 @@ void MakeJellyController::GenerateObjectsFromCollection(const std::vector<std::s
     Object* content = &*bootmContent;
     for (size_t i = 0; i < items.size(); ++i) {
         Object* copy = Engine::current().instantiate(*templ, content);
-        if (auto* handler = copy->getComponent<BottomButtonHandler>())
+        if (auto* handler = copy->getComponent<BottomButtonHandler>()) {
             Engine::guarded("BottomButtonHandler.Setup", handler, [&] { handler->Setup(items[i], target, okButtom.get(), isBottle); });
-        else
+            handler->setStep(static_cast<int>(currentStep));
+        } else
             Log::warning("没有找到 BottomButtonHandler 组件！");
         if (i >= 3)
             if (Object* lock = copy->findChild("Lock")) lock->setActive(true);

@@ -85,6 +85,7 @@ private:
     void SetNextStep();
     void OnOkButtonClick();
     void OnBottleBtnButtonClick();
+    void PickFirstFreeBottle();
     void GenerateObjectsFromCollection(const std::vector<std::shared_ptr<ItemData>>& items, Object* target,
                                        Object* templ, bool isBottle);
     void ClearBootmContent();
