@@ -138,8 +138,9 @@ def wrong_taps(order):
 def play_open():
     p = Play("teashop_open", [
         "The shop before and after it opens: the closed shop refuses taps, the play button opens it, the",
-        "customer walks in while the heart drains, a served order floats the cup away, a fourth tap does not",
-        "count, the customer leaves and the counter, the cup and the heart are back; the music button mutes."])
+        "customer walks in (the heart stays full: the shop has no time limit), a served order floats the",
+        "cup away, a fourth tap does not count, the customer leaves and the counter, the cup and the heart",
+        "are back; the music button mutes."])
     p.send("frames 1")
     for ref, v in [("/Canvas/Score/Count.text", "0/8"), ("/Canvas/Finish.active", False), ("/Canvas/Start.active", True),
                    ("/Canvas/Tip.active", False), ("/Canvas/Bubble.active", False),
@@ -153,13 +154,13 @@ def play_open():
     p.send("wait 5")
     p.expect("/Canvas/Customer.worldPosition", [1200, 90, 0])
     p.expect("/Canvas/Bubble.active", False)
-    p.note("the play button opens the shop and starts the heart draining")
+    p.note("the play button opens the shop; the heart stays full")
     p.send("click /Canvas/Start/Play")
     p.send("wait 0.5")
     p.expect("/Canvas/Start.active", False)
-    p.expect("/Canvas/Heart/Mask.size", [130, 130], "!=")
+    p.expect("/Canvas/Heart/Mask.size", [130, 130])
     order = p.arrive()
-    p.expect("/Canvas/Heart/Mask.size", [130, 130], "!=")
+    p.expect("/Canvas/Heart/Mask.size", [130, 130])
     p.note("the player taps the order; the cup floats up and fades")
     p.tap(order)
     p.judged(1, True)
