@@ -76,8 +76,7 @@ void CharacterEatingInteraction::onUpdate() {
     if (duplicate_) return;
     if (!isReward) checkRequest();
 
-    Object* target = characterTransform->activeInHierarchy() ? characterTransform.get() : characterTransform2.operator->();
-    JellyCtrl* touching = GetTouchingJelly(*target, currenyJellyList);
+    JellyCtrl* touching = GetTouchingJelly(currentTarget(), currenyJellyList);
     Log::info(touching ? "True" : "False");
     if (touching && !isTrigger) {
         isTrigger = true;
@@ -89,6 +88,14 @@ void CharacterEatingInteraction::onUpdate() {
         startRoutine(WaitForNext(kShowEndDelay));
         logOver(isOver);
     }
+}
+
+Object& CharacterEatingInteraction::currentTarget() {
+    return characterTransform->activeInHierarchy() ? *characterTransform.get() : *characterTransform2.operator->();
+}
+
+bool CharacterEatingInteraction::IsOnTarget(JellyCtrl& jelly) {
+    return GetTouchingJelly(currentTarget(), {Ref<JellyCtrl>(&jelly)}) != nullptr;
 }
 
 JellyCtrl* CharacterEatingInteraction::GetTouchingJelly(Object& target, const std::vector<Ref<JellyCtrl>>& jellies) {

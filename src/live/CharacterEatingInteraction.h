@@ -37,6 +37,8 @@ public:
     Sprite ToppingSprite;                          // the requested topping, read at start
 
     void RemoveJellyFromInteraction(JellyCtrl* jelly);
+    // Whether the jelly touches the target area in use, as a bite needs.
+    bool IsOnTarget(JellyCtrl& jelly);
 
     void onCreated() override;
     void onStart() override;
@@ -72,6 +74,8 @@ private:
     std::shared_ptr<CharacterAnimationSet> currentSetOrNull() const;
     void checkRequest();
     JellyCtrl* GetTouchingJelly(Object& target, const std::vector<Ref<JellyCtrl>>& jellies);
+    // The target area in use: the first character's when it is shown, else the second's.
+    Object& currentTarget();
     void PlayRandomAfterEatAnim();
     Routine WaitForEatingAnimation();
     Routine WaitForNext(float time);
