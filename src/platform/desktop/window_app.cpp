@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kDefaultFrameCap = 60;
 constexpr const char* kTapClip = "sfx_tap";
-constexpr const char* kAlreadyOpenSprite = "notice_already_open";
 
 bool parseCount(const std::string& s, long long* out) {
     char* end = nullptr;
@@ -331,12 +330,22 @@ bool WindowApp::showAlreadyOpen() {
     Object* bg = engine_->createObject("Background", canvas);
     bg->rect().setSizeDelta({1920, 1080});
     bg->addComponent<Image>()->sprite = "bg_home";
-    Object* picture = engine_->createObject("AlreadyOpen", canvas);
-    picture->rect().setSizeDelta({960, 540});
-    picture->addComponent<Image>()->sprite = kAlreadyOpenSprite;
-    Button* close = picture->addComponent<Button>();
-    close->onClick.addListener([this] { noticeClosed_ = true; });
-    bg->addComponent<Button>()->onClick.addListener([this] { noticeClosed_ = true; });
+    // The game, playing (there), beside the game, locked (here).
+    auto place = [&](const char* name, Object* parent, const char* sprite, Vec2 at, Vec2 size, Color c) {
+        Object* o = engine_->createObject(name, parent);
+        o->rect().setAnchoredPosition(at);
+        o->rect().setSizeDelta(size);
+        Image* img = o->addComponent<Image>();
+        img->sprite = sprite;
+        img->color = c;
+        img->preserveAspect = true;
+        o->addComponent<Button>()->onClick.addListener([this] { noticeClosed_ = true; });
+        return o;
+    };
+    Object* there = place("Playing", canvas, "logo_splash", {-360, 40}, {520, 520}, Color{1, 1, 1, 1});
+    place("Play", there, "icon_play", {190, 190}, {180, 180}, Color{1, 1, 1, 1});
+    Object* here = place("Here", canvas, "logo_splash", {360, 40}, {420, 420}, Color{0.45f, 0.45f, 0.5f, 0.85f});
+    place("Lock", here, "icon_lock", {0, -20}, {220, 220}, Color{1, 1, 1, 1});
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
 }
