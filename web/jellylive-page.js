@@ -294,6 +294,80 @@
     game.ccall("jl_store_changed", null, ["string", "string"], [e.key, e.newValue]);
   });
 
+  // One tab plays: it holds a Web Lock while the game runs, and the game's store claims
+  // localStorage for it (the only guard where Web Locks are missing). Another tab waits, shows the
+  // game is open elsewhere and offers to take over; the tab that loses the lock stops saving at once.
+  var lockName = "jellylive-store";
+  var takeoverFlag = "jellylive:takeover";
+  var one = {
+    held: false,
+    lost: false,
+    queued: null, // AbortController of a request waiting in line
+    granted: function (onHeld, steal) {
+      var self = this;
+      var opts = {};
+      if (steal) opts.steal = true;
+      else {
+        this.queued = new AbortController();
+        opts.signal = this.queued.signal;
+      }
+      navigator.locks.request(lockName, opts, function () {
+        self.held = true;
+        self.queued = null;
+        onHeld();
+        return new Promise(function () {}); // held for the page's life
+      }).catch(function (e) {
+        if (self.held) lostHere(); // taken over by another tab
+      });
+    },
+  };
+  function showElsewhere(on) {
+    $("elsewhere").style.display = on ? "flex" : "none";
+  }
+  // This tab no longer plays: the game keeps nothing it does from here on.
+  function lostHere() {
+    if (one.lost) return;
+    one.lost = true;
+    one.held = false;
+    if (game && running) game.ccall("jl_store_surrender", null, [], []);
+    if (audio.ctx) audio.ctx.suspend().catch(function () {});
+    showElsewhere(true);
+  }
+  // Calls begin() once this tab may play.
+  function whenPlaying(begin) {
+    if (!navigator.locks || !navigator.locks.request) return begin();
+    var stealNow = false;
+    try {
+      stealNow = sessionStorage.getItem(takeoverFlag) === "1";
+      sessionStorage.removeItem(takeoverFlag);
+    } catch (e) {}
+    var started = false;
+    var go = function () {
+      showElsewhere(false);
+      if (!started) {
+        started = true;
+        begin();
+      }
+    };
+    // A reload releases the old page's lock a moment later: wait before saying it is taken.
+    var notice = stealNow ? null : setTimeout(function () { if (!one.held) showElsewhere(true); }, 1500);
+    one.granted(function () {
+      clearTimeout(notice);
+      go();
+    }, stealNow);
+    $("takeover").addEventListener("click", function () {
+      if (started && !one.held) {
+        // The game here read what was saved before the other tab played: start afresh.
+        try { sessionStorage.setItem(takeoverFlag, "1"); } catch (e) {}
+        location.reload();
+        return;
+      }
+      if (one.queued) one.queued.abort();
+      one.queued = null;
+      one.granted(go, true);
+    });
+  }
+
   // ---------------------------------------------------------------- input
 
   var pointer = new window.PointerFilter(6);
@@ -420,6 +494,8 @@
       $("loading").style.display = "none";
       document.body.classList.add("playing");
     },
+    // The store saw another tab take the game over.
+    storeLost: function () { lostHere(); },
     failed: function (why) {
       showProblem(why === "WebGL" ? noWebGL : "游戏没能启动 · The game could not start: " + why);
     },
@@ -500,14 +576,20 @@
       get: function (ref) { return ask("get", ref); },
       pref: function (key) { return ask("pref", key).value; },
       setPref: function (key, value) { return ask("setpref", key + "=" + value).ok; },
+      batch: function (values) {
+        return ask("batch", Object.keys(values).map(function (k) { return k + "=" + values[k]; }).join(",")).ok;
+      },
+      dieAfter: function (writes) { return ask("die-after", String(writes)).ok; },
       log: function () { return ask("log"); },
       state: function () { return ask("state"); },
       heapBytes: function () { return game && game.HEAP8 ? game.HEAP8.length : 0; },
       hostCalls: function () { return host.calls.slice(); },
       overlay: function () { return host.overlay ? host.overlay.method : null; },
       audioUnlocked: function () { return !!(audio.ctx && audio.ctx.state === "running"); },
+      playsHere: function () { return one.held || !navigator.locks; },
+      elsewhereShown: function () { return $("elsewhere").style.display === "flex"; },
     };
   }
 
-  start();
+  whenPlaying(start);
 })();

@@ -1,5 +1,6 @@
-// The settings store on localStorage, as the browser keeps it: across a reload at once, and with
-// two tabs of the game open at the same time.
+// The settings store on localStorage, as the browser keeps it: across a reload at once, with a
+// second tab of the game (one tab plays, the other offers to take over), and with a tab killed in
+// the middle of a batch and reopened at once.
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
@@ -11,6 +12,17 @@ after(async () => { await h.stop(env); });
 
 const demo = "?test&scenes=/fixtures/scenes/render&scene=Demo";
 
+// A tab that does not play yet: it waits for the notice that the game is open elsewhere.
+async function openWaiting(context) {
+  const page = await context.newPage();
+  await page.goto(env.base + "index.html" + demo);
+  await page.waitForFunction(() => window.jellyTest.elsewhereShown(), null, { timeout: 15000 });
+  return page;
+}
+
+const pref = (page, key) => page.evaluate((k) => window.jellyTest.pref(k), key);
+const stored = (page, key) => page.evaluate((k) => localStorage.getItem("jellylive:" + k), key);
+
 test("a value written just before a reload is there after it", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const context = await env.browser.newContext();
@@ -18,35 +30,62 @@ test("a value written just before a reload is there after it", async (t) => {
   assert.strictEqual(await page.evaluate(() => window.jellyTest.setPref("CurrentCoins", 4321)), true);
   await page.reload();  // at once: no frame, no save in between
   await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined);
-  assert.strictEqual(await page.evaluate(() => window.jellyTest.pref("CurrentCoins")), 4321);
-  assert.strictEqual(await page.evaluate(() => localStorage.getItem("jellylive:CurrentCoins")), "i:4321");
+  assert.strictEqual(await pref(page, "CurrentCoins"), 4321);
+  assert.match(await stored(page, "CurrentCoins"), /^c:[0-9a-f]{8}:i:4321$/, "stored with its checksum");
   await context.close();
 });
 
-test("two tabs at once: each key holds the last write of either tab, nothing corrupt or half-written", async (t) => {
+test("a second tab says the game is open elsewhere; taking over stops the first tab's writes", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const context = await env.browser.newContext();
   const a = await h.openGame(context, env.base, demo);
-  const b = await h.openGame(context, env.base, demo);
-  const writes = [];
-  for (let i = 0; i < 40; i++) {
-    // Own keys, and one key both tabs fight over, written from both at the same moment.
-    writes.push(a.evaluate((n) => window.jellyTest.setPref("A" + n, n) && window.jellyTest.setPref("Shared", n), i));
-    writes.push(b.evaluate((n) => window.jellyTest.setPref("B" + n, 1000 + n) && window.jellyTest.setPref("Shared", 1000 + n), i));
-  }
-  assert.ok((await Promise.all(writes)).every(Boolean), "a write was refused");
-  // Each tab hears of the other's writes.
-  await a.waitForFunction(() => window.jellyTest.pref("B39") === 1039);
-  await b.waitForFunction(() => window.jellyTest.pref("A39") === 39);
+  assert.ok(await a.evaluate(() => window.jellyTest.setPref("CurrentCoins", 1000)));
+  const b = await openWaiting(context);
+  assert.deepStrictEqual(await b.evaluate(() => window.jellyTest.state()), { error: "not running" }, "the second tab plays");
+  await h.screenshot(b, "store-open-elsewhere");
 
-  const c = await h.openGame(context, env.base, demo);  // a third tab reads what landed
-  for (let i = 0; i < 40; i++) {
-    assert.strictEqual(await c.evaluate((k) => window.jellyTest.pref(k), "A" + i), i);
-    assert.strictEqual(await c.evaluate((k) => window.jellyTest.pref(k), "B" + i), 1000 + i);
-  }
-  const shared = await c.evaluate(() => window.jellyTest.pref("Shared"));
-  assert.ok(shared === 39 || shared === 1039, `Shared is ${shared}, not one tab's last write`);
-  const stray = await c.evaluate(() => Object.keys(localStorage).filter((k) => !k.startsWith("jellylive:")));
-  assert.deepStrictEqual(stray, [], "journals or corrupt entries left behind");
+  await b.click("#takeover");
+  await b.waitForFunction(() => window.jellyFirstFrameMs !== undefined, null, { timeout: 30000 });
+  await a.waitForFunction(() => window.jellyTest.elsewhereShown(), null, { timeout: 10000 });
+  // The second tab buys; the first tab's stale view would put the coins back.
+  assert.ok(await b.evaluate(() => window.jellyTest.batch({ CurrentCoins: 500, p1_cat: 1 })));
+  assert.strictEqual(await a.evaluate(() => window.jellyTest.setPref("CurrentCoins", 1000)), false);
+  assert.strictEqual(await a.evaluate(() => window.jellyTest.batch({ CurrentCoins: 900, p1_bunny: 1 })), false);
+  assert.match(await stored(b, "CurrentCoins"), /:i:500$/);
+  assert.strictEqual(await stored(b, "p1_bunny"), null);
+  assert.strictEqual(await pref(b, "p1_cat"), 1);
+  const lines = await a.evaluate(() => window.jellyTest.log());
+  assert.ok(lines.some((l) => l.log === "error" && /another tab/.test(l.text)), "the first tab does not say why it stopped saving");
+
+  // A tab that waits starts by itself once the playing tab closes.
+  const c = await openWaiting(context);
+  await b.close();
+  await c.waitForFunction(() => window.jellyFirstFrameMs !== undefined, null, { timeout: 30000 });
+  assert.strictEqual(await pref(c, "CurrentCoins"), 500);
   await context.close();
+});
+
+test("a tab killed in the middle of a batch and reopened at once has the batch whole or not at all", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  // Writes of a batch of two: the journal, the coins, the item; then the journal goes.
+  for (const [dieAt, what] of [[1, "after the journal"], [2, "after the coins"], [3, "before the journal went"]]) {
+    const context = await env.browser.newContext();
+    const a = await h.openGame(context, env.base, demo);
+    assert.ok(await a.evaluate(() => window.jellyTest.setPref("CurrentCoins", 1000)));
+    assert.ok(await a.evaluate((n) => window.jellyTest.dieAfter(n), dieAt));
+    await assert.rejects(a.evaluate(() => window.jellyTest.batch({ CurrentCoins: 500, p1_cat: 1 })), what);
+    await a.close();
+    const b = await h.openGame(context, env.base, demo);  // at once, well within 10 s
+    assert.strictEqual(await pref(b, "CurrentCoins"), 1000, what);
+    assert.strictEqual(await pref(b, "p1_cat"), null, what);
+    const left = await b.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("jellylive~batch")));
+    assert.deepStrictEqual(left, [], what);
+    // The real purchase after it stays, through the next reload too.
+    assert.ok(await b.evaluate(() => window.jellyTest.batch({ CurrentCoins: 400, p1_cat: 1 })));
+    await b.reload();
+    await b.waitForFunction(() => window.jellyFirstFrameMs !== undefined);
+    assert.strictEqual(await pref(b, "CurrentCoins"), 400, what);
+    assert.strictEqual(await pref(b, "p1_cat"), 1, what);
+    await context.close();
+  }
 });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 
@@ -49,7 +50,8 @@ TEST_F(LocalStorageStoreTest, WritesGoThroughAndAreThereOnTheNextOpen) {
     EXPECT_TRUE(s->setString("SavedSkin_Player1", "skin:2 \"x\""));
     EXPECT_TRUE(s->setInt("Day1", 1));
     EXPECT_TRUE(s->deleteKey("Day1"));
-    EXPECT_EQ(area->items.at("jellylive:CurrentCoins"), "i:1500");
+    EXPECT_EQ(area->items.at("jellylive:CurrentCoins"), LocalStorageStore::encode("CurrentCoins", 1500));
+    EXPECT_EQ(area->items.at("jellylive:CurrentCoins").substr(0, 2), "c:");
 
     auto reloaded = open("tab2");  // a reload: a new page, nothing kept in memory
     EXPECT_EQ(reloaded->getInt("CurrentCoins", 1000), 1500);
@@ -59,11 +61,22 @@ TEST_F(LocalStorageStoreTest, WritesGoThroughAndAreThereOnTheNextOpen) {
 }
 
 TEST_F(LocalStorageStoreTest, DecodesOnlyWellFormedValues) {
+    const std::string coins = LocalStorageStore::encode("k", 900);
+    std::string flipped = coins;
+    flipped.back() = '1';  // 901 under 900's checksum
+    const std::string text = LocalStorageStore::encode("k", std::string("p1_bunny"));
     struct Case {
-        const char* text;
+        std::string text;
         std::optional<PrefValue> value;
     } cases[] = {
-        {"i:42", PrefValue{42}},
+        {coins, PrefValue{900}},
+        {text, PrefValue{std::string("p1_bunny")}},
+        {flipped, std::nullopt},
+        {"c:00000000:i:900", std::nullopt},
+        {"c:zz:i:1", std::nullopt},
+        {"c:", std::nullopt},
+        {"i:42", PrefValue{42}},  // written before checksums
+
         {"i:-2147483648", PrefValue{-2147483647 - 1}},
         {"s:", PrefValue{std::string()}},
         {"s:i:3", PrefValue{std::string("i:3")}},
@@ -74,11 +87,15 @@ TEST_F(LocalStorageStoreTest, DecodesOnlyWellFormedValues) {
         {"5", std::nullopt},
         {"", std::nullopt},
     };
-    for (auto& c : cases) EXPECT_EQ(LocalStorageStore::decode(c.text), c.value) << c.text;
+    for (auto& c : cases) EXPECT_EQ(LocalStorageStore::decode("k", c.text), c.value) << c.text;
+    EXPECT_EQ(LocalStorageStore::decode("other key", coins), std::nullopt) << "the checksum covers the key";
 }
 
 TEST_F(LocalStorageStoreTest, AnUnreadableEntryIsMovedAsideAndTheRestLoads) {
-    area->items = {{"jellylive:CurrentCoins", "i:12abc"}, {"jellylive:Day1", "i:1"}, {"other-game:x", "junk"}};
+    std::string flipped = LocalStorageStore::encode("SavedSkin_Player1", std::string("p1_bunny"));
+    flipped.back() ^= 0x01;
+    area->items = {{"jellylive:CurrentCoins", "i:12abc"}, {"jellylive:Day1", "i:1"}, {"other-game:x", "junk"},
+                   {"jellylive:SavedSkin_Player1", flipped}};
     LogCapture log;
     auto s = open();
     EXPECT_FALSE(s->hasKey("CurrentCoins"));
@@ -88,6 +105,8 @@ TEST_F(LocalStorageStoreTest, AnUnreadableEntryIsMovedAsideAndTheRestLoads) {
     EXPECT_EQ(area->items.count("jellylive:CurrentCoins"), 0u);
     EXPECT_EQ(area->items.at("other-game:x"), "junk");
     EXPECT_TRUE(log.contains(LogLevel::Error, "jellylive:CurrentCoins"));
+    EXPECT_EQ(area->items.at("jellylive~corrupt:SavedSkin_Player1"), flipped);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "jellylive:SavedSkin_Player1"));
 }
 
 TEST_F(LocalStorageStoreTest, ARefusedWriteFailsAndChangesNothing) {
@@ -122,14 +141,15 @@ TEST_F(LocalStorageStoreTest, ABatchLandsWholeOrNotAtAll) {
     EXPECT_FALSE(s->commit(pay));
     EXPECT_NE(area->items, before);
     area->refuseAfter = -1;
-    now += LocalStorageStore::kJournalStaleMs;
-    EXPECT_EQ(open("tab2")->getInt("CurrentCoins"), 1000);
+    // A reload: the new page puts the old values back before it reads one.
+    s = open("tab2");
+    EXPECT_EQ(s->getInt("CurrentCoins"), 1000);
+    before["jellylive~owner"] = "tab2";
     EXPECT_EQ(area->items, before);
-    area->refuseAfter = -1;
     ASSERT_TRUE(s->commit(pay));
     EXPECT_EQ(s->getInt("CurrentCoins"), 700);
     EXPECT_EQ(s->getInt("skin_a"), 1);
-    auto reloaded = open("tab2");
+    auto reloaded = open("tab3");
     EXPECT_EQ(reloaded->getInt("CurrentCoins"), 700);
     EXPECT_EQ(reloaded->getString("SavedSkin_Player1"), "skin_a");
     for (auto& [k, v] : area->items) EXPECT_NE(k.rfind(LocalStorageStore::kJournalPrefix, 0), 0u) << k;
@@ -147,12 +167,39 @@ TEST_F(LocalStorageStoreTest, ABatchCutOffByADeadTabIsUndoneOnTheNextOpen) {
     EXPECT_TRUE(log.contains(LogLevel::Warning, "undone"));
 }
 
-TEST_F(LocalStorageStoreTest, AFreshJournalOfAnotherTabIsLeftToIt) {
-    const std::string journal = R"({"at": 999900, "old": [["CurrentCoins", "i:1000"]]})";
-    area->items = {{"jellylive:CurrentCoins", "i:700"}, {"jellylive~batch:other", journal}};
-    auto s = open();
-    EXPECT_EQ(s->getInt("CurrentCoins"), 700);
-    EXPECT_EQ(area->items.at("jellylive~batch:other"), journal);
+// A tab killed in the middle of a purchase and reopened at once: its journal is recovered before
+// the game reads a value, and only the keys that still hold what the batch wrote go back.
+TEST_F(LocalStorageStoreTest, AJournalIsRecoveredAtOnceAndUndoesOnlyWhatItsBatchWrote) {
+    auto enc = [](const char* k, PrefValue v) { return LocalStorageStore::encode(k, v); };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> area;  // besides the journal
+        std::map<std::string, std::optional<PrefValue>> expected;
+    } cases[] = {
+        {"paid, item not yet written", {{"jellylive:CurrentCoins", enc("CurrentCoins", 500)}},
+         {{"CurrentCoins", PrefValue{1000}}, {"p1_cat", std::nullopt}}},
+        {"both written, journal not yet removed",
+         {{"jellylive:CurrentCoins", enc("CurrentCoins", 500)}, {"jellylive:p1_cat", enc("p1_cat", 1)}},
+         {{"CurrentCoins", PrefValue{1000}}, {"p1_cat", std::nullopt}}},
+        {"nothing written yet", {{"jellylive:CurrentCoins", enc("CurrentCoins", 1000)}},
+         {{"CurrentCoins", PrefValue{1000}}, {"p1_cat", std::nullopt}}},
+        // A journal left behind (its undo was refused) meets later writes: they stay.
+        {"later purchase", {{"jellylive:CurrentCoins", enc("CurrentCoins", 0)}, {"jellylive:p1_cat", enc("p1_cat", 1)}},
+         {{"CurrentCoins", PrefValue{0}}, {"p1_cat", PrefValue{1}}}},
+    };
+    const std::string journal = nlohmann::json{
+        {"at", now - 50},  // 50 ms ago
+        {"old", nlohmann::json::array({nlohmann::json::array({"CurrentCoins", enc("CurrentCoins", 1000)}),
+                                       nlohmann::json::array({"p1_cat", nullptr})})},
+        {"new", nlohmann::json::array({nlohmann::json::array({"CurrentCoins", enc("CurrentCoins", 500)}),
+                                       nlohmann::json::array({"p1_cat", enc("p1_cat", 1)})})}}.dump();
+    for (auto& c : cases) {
+        area->items = c.area;
+        area->items["jellylive~batch:killed"] = journal;
+        auto s = open("reopened");
+        for (auto& [k, v] : c.expected) EXPECT_EQ(s->get(k), v) << c.name << ": " << k;
+        EXPECT_EQ(area->items.count("jellylive~batch:killed"), 0u) << c.name;
+    }
 }
 
 TEST_F(LocalStorageStoreTest, AnUnreadableJournalIsDroppedWithAnError) {
@@ -178,6 +225,36 @@ TEST_F(LocalStorageStoreTest, AnotherTabsWritesShowUp) {
     EXPECT_FALSE(s->hasKey("Day3"));
     s->externalChange("", std::nullopt);  // localStorage.clear() in another tab
     EXPECT_TRUE(s->keys().empty());
+}
+
+TEST_F(LocalStorageStoreTest, ATabWhoseClaimIsTakenStopsWriting) {
+    auto first = open("first");
+    ASSERT_TRUE(first->setInt("CurrentCoins", 1000));
+    int lostCalls = 0;
+    first->setOnLost([&] { ++lostCalls; });
+    auto second = open("second");  // the player took the game over in another tab
+    ASSERT_TRUE(second->commit(SettingsStore::Batch().setInt("CurrentCoins", 500).setInt("p1_cat", 1)));
+    LogCapture log;
+    // The first tab's stale view would put the coins back: refused, before anything is written.
+    auto before = area->items;
+    EXPECT_FALSE(first->setInt("CurrentCoins", 1000));
+    EXPECT_FALSE(first->commit(SettingsStore::Batch().setInt("CurrentCoins", 900).setInt("p1_bunny", 1)));
+    EXPECT_EQ(area->items, before);
+    EXPECT_TRUE(first->lost());
+    EXPECT_EQ(lostCalls, 1);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "another tab"));
+    EXPECT_EQ(open("third")->getInt("CurrentCoins"), 500);
+
+    // Told by the page (the lock was taken), or by the storage event of the claim.
+    auto a = open("a");
+    a->surrender();
+    EXPECT_FALSE(a->setInt("x", 1));
+    auto b = open("b");
+    b->externalChange(LocalStorageStore::kOwnerKey, std::string("c"));
+    EXPECT_TRUE(b->lost());
+    auto c = open("c");
+    area->items.erase(LocalStorageStore::kOwnerKey);  // the site's data cleared: still ours
+    EXPECT_TRUE(c->setInt("x", 1));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr const char* kTapClip = "sfx_tap";
 
 EM_JS(void, jl_page_failed, (const char* why), { JellyPage.failed(UTF8ToString(why)); });
 EM_JS(void, jl_page_first_frame, (), { JellyPage.firstFrame(); });
+EM_JS(void, jl_page_store_lost, (), { JellyPage.storeLost(); });
 EM_JS(void, jl_page_host_call, (const char* method, const char* argsJson), {
     JellyPage.host.call(UTF8ToString(method), JSON.parse(UTF8ToString(argsJson)));
 });
@@ -65,6 +66,27 @@ struct WebApp {
 };
 
 WebApp* app = nullptr;
+
+// Test mode: localStorage whose game dies (the wasm aborts) at a chosen write, as a tab killed in
+// the middle of a batch.
+struct DyingArea : StringArea {
+    std::shared_ptr<StringArea> inner;
+    int setsLeft = -1;  // writes and removes before it dies; -1: never
+    explicit DyingArea(std::shared_ptr<StringArea> a) : inner(std::move(a)) {}
+    std::vector<std::string> keys() const override { return inner->keys(); }
+    std::optional<std::string> get(const std::string& key) const override { return inner->get(key); }
+    bool set(const std::string& key, const std::string& value) override {
+        if (setsLeft == 0) std::abort();
+        if (setsLeft > 0) --setsLeft;
+        return inner->set(key, value);
+    }
+    void remove(const std::string& key) override {
+        if (setsLeft == 0) std::abort();
+        if (setsLeft > 0) --setsLeft;
+        inner->remove(key);
+    }
+};
+std::shared_ptr<DyingArea> dyingArea;
 
 Key mapKey(const std::string& code) {
     if (code.size() == 4 && code.rfind("Key", 0) == 0 && code[3] >= 'A' && code[3] <= 'Z')
@@ -165,8 +187,10 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     } else {
         Log::error(fontError);
     }
-    auto store = LocalStorageStore::open(std::make_shared<BrowserLocalStorage>(), argValue(args, "--tab"),
-                                         [] { return SystemClock().nowUnixMillis(); });
+    std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
+    if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
+    auto store = LocalStorageStore::open(area, argValue(args, "--tab"), [] { return SystemClock().nowUnixMillis(); });
+    store->setOnLost([] { jl_page_store_lost(); });
     a.store = store.get();
     a.engine->setStore(std::move(store));
 
@@ -270,6 +294,11 @@ EMSCRIPTEN_KEEPALIVE void jl_store_changed(const char* key, const char* value) {
     app->store->externalChange(key ? key : "", value ? std::optional<std::string>(value) : std::nullopt);
 }
 
+// Another tab took the game over (the page lost its lock): this one saves nothing from now on.
+EMSCRIPTEN_KEEPALIVE void jl_store_surrender() {
+    if (app && app->store) app->store->surrender();
+}
+
 // ---- test hook (only with --test): JSON answers, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
     static std::string reply;
@@ -303,6 +332,17 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
         auto eq = r.find('=');
         bool ok = eq != std::string::npos && app->engine->store().setInt(r.substr(0, eq), std::atoi(r.c_str() + eq + 1));
         reply = jl::hookReply({{"ok", ok}});
+    } else if (w == "batch") {  // "K1=1,K2=2": integers in one batch, as a payment and its item
+        jl::SettingsStore::Batch b;
+        std::stringstream in(r);
+        for (std::string kv; std::getline(in, kv, ',');) {
+            auto eq = kv.find('=');
+            if (eq != std::string::npos) b.setInt(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
+        }
+        reply = jl::hookReply({{"ok", app->engine->store().commit(b)}});
+    } else if (w == "die-after") {  // the game dies at the N+1-th localStorage write or remove from now
+        jl::dyingArea->setsLeft = std::atoi(r.c_str());
+        reply = jl::hookReply({{"ok", true}});
     } else if (w == "log") {
         nlohmann::json lines = nlohmann::json::array();
         for (auto& l : app->log) lines.push_back({{"log", jl::logLevelName(l.level)}, {"text", l.text}});
