@@ -358,6 +358,7 @@ TEST_F(FingerTest, WhereAFingerWouldHitSomethingElseOrTheWordsAreWrongNothingIsT
         {"tap /Canvas/Hidden", "target '/Canvas/Hidden' is not active"},
         {"tap 1,x", "unknown target '1,x': no type '1,x'"},
         {"tap", "usage: tap TARGET|X,Y"},
+        {"touch /Canvas/OK", "a finger at the centre of /Canvas/OK hits /Canvas/Cover, not /Canvas/OK"},
         {"swipe /Canvas/Piece /Canvas/Target", "usage: swipe FROM to TO [SECONDS]"},
         {"swipe /Canvas/Piece to", "usage: swipe FROM to TO [SECONDS]"},
         {"swipe /Canvas/Piece to /Canvas/Nope", "unknown target '/Canvas/Nope': /Canvas has no child 'Nope'"},
@@ -402,6 +403,12 @@ TEST_F(FingerTest, SwipeMovesAFingerFrameByFrameFromWhatItHitsAndLiftsItAtTheEnd
     EXPECT_FALSE(piece->dropped);
     EXPECT_EQ(get("/Canvas/Piece.worldPosition"), Json::parse("[-100.5,20,0]"));
     EXPECT_FALSE(engine->input().pointerPressed());
+}
+
+TEST_F(FingerTest, TouchLeavesTheFingerDownForMoveAndRelease) {
+    EXPECT_EQ(run("touch /Canvas/Piece\nexpect DrvDraggable.begins == 0\nmove /Canvas/Target\nwait 1\nrelease"), 0) << out.str();
+    EXPECT_EQ(lines()[0], (Json{{"touch", "/Canvas/Piece"}, {"hit", "/Canvas/Piece"}}));
+    EXPECT_TRUE(engine->findAny<DrvDraggable>()->dropped);
 }
 
 TEST_F(FingerTest, AListScrollsByASwipeThatStartsOnAnItemAndByTheWheelAndTapsStillPressItems) {

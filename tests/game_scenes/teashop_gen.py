@@ -44,6 +44,13 @@ class Play:
         text = value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
         self.send(f"expect {ref} {op} {text}")
 
+    def tap_point(self, ref, hit):
+        """A tap at the point where ref is, which `hit` covers."""
+        c = self.get(ref + ".corners")
+        x, y = (c[0][0] + c[2][0]) / 2, (c[0][1] + c[2][1]) / 2
+        got = self.send(f"tap {x:g},{y:g}")[0]["hit"]
+        assert got == hit, got
+
     def note(self, text):
         self.out.append("# " + text)
 
@@ -68,7 +75,7 @@ class Play:
 
     def open_shop(self):
         self.send("frames 1")
-        self.send("click /Canvas/Start/Play")
+        self.send("tap /Canvas/Start/Play")
 
     def arrive(self, refused_tap=True):
         """Waits for the next customer at the counter; returns the order as ingredient indices."""
@@ -80,7 +87,7 @@ class Play:
         self.expect("/Canvas/Bubble.active", False)
         if refused_tap:
             self.note("a tap while the customer walks in does not count")
-            self.send("click " + BTN[0])
+            self.send("tap " + BTN[0])
             self.expect("PartTimeController.slotIndex", 0)
             self.expect("/Canvas/Tray/Slot0.active", False)
         self.until("PartTimeController.canClick", True)
@@ -96,7 +103,7 @@ class Play:
 
     def tap(self, taps):
         for t in taps:
-            self.send("click " + BTN[t])
+            self.send("tap " + BTN[t])
 
     def judged(self, count, right):
         """The marks, the score and the faces after the check of an order."""
@@ -123,7 +130,7 @@ class Play:
             self.expect(ref, v)
 
     def close_tip(self):
-        self.send("click /Canvas/Tip")
+        self.send("tap /Canvas/Tip")
         self.expect("/Canvas/Tip.active", False)
 
 
@@ -147,15 +154,15 @@ def play_open():
                    ("/Canvas/CoinBar/Amount.text", "1000"), ("/Canvas/Music.AudioSource.isPlaying", True),
                    ("/Canvas/Heart/Mask.size", [130, 130])]:
         p.expect(ref, v)
-    p.note("the shop is closed: a tap does not count and no customer comes")
-    p.send("click " + BTN[0])
+    p.note("the shop is closed: its shade takes a tap on the bar, and no customer comes")
+    p.tap_point(BTN[0], "/Canvas/Start/Shade")
     p.expect("PartTimeController.slotIndex", 0)
     p.expect("/Canvas/Tray/Slot0.active", False)
     p.send("wait 5")
     p.expect("/Canvas/Customer.worldPosition", [1200, 90, 0])
     p.expect("/Canvas/Bubble.active", False)
     p.note("the play button opens the shop; the heart stays full")
-    p.send("click /Canvas/Start/Play")
+    p.send("tap /Canvas/Start/Play")
     p.send("wait 0.5")
     p.expect("/Canvas/Start.active", False)
     p.expect("/Canvas/Heart/Mask.size", [130, 130])
@@ -169,7 +176,7 @@ def play_open():
     p.send("wait 0.5")
     p.expect("/Canvas/Cup.worldPosition", [-640, -200, 0], "!=")
     p.note("a tap after the check does not count")
-    p.send("click " + BTN[(order[0] + 1) % 3])
+    p.send("tap " + BTN[(order[0] + 1) % 3])
     p.expect("PartTimeController.slotIndex", 0)
     p.expect(f"/Canvas/Tray/Slot0.sprite", ING[order[0]])
     p.send("wait 0.6")
@@ -179,7 +186,7 @@ def play_open():
     p.arrive(refused_tap=False)
     p.expect("/Canvas/Heart/Mask.size", [130, 130])
     p.note("the music button stops the music and shows the muted icon")
-    p.send("click /Canvas/Mute")
+    p.send("tap /Canvas/Mute")
     p.expect("/Canvas/Music.AudioSource.isPlaying", False)
     p.expect("/Canvas/Mute/Icon.sprite", "icon_music_off")
     p.save()
@@ -281,7 +288,7 @@ def play_win():
     p.expect("/Canvas/Score/Count.text", "8/8")
     p.expect("CoinManager.currentCoins", 1000)
     p.expect("/Canvas/CoinBar/Amount.text", "1000")
-    p.send("click /Canvas/Finish/Card/Home")
+    p.send("tap /Canvas/Finish/Card/Home")
     p.expect("PartTimeController", "null")
     p.expect("CoinManager.currentCoins", 1000)
     p.save()
@@ -293,7 +300,7 @@ def play_replay():
         "button, with the finish panel gone and nothing left over from the last round, and plays as before."])
     p.open_shop()
     serve_all(p)
-    p.send("click /Canvas/Finish/Card/Replay")
+    p.send("tap /Canvas/Finish/Card/Replay")
     p.send("frames 1")  # the new shop's first frame
     for ref, v in [("/Canvas/Score/Count.text", "0/8"), ("/Canvas/Finish.active", False),
                    ("/Canvas/Start.active", True), ("/Canvas/Tip.active", False),
@@ -301,7 +308,7 @@ def play_replay():
                    ("PartTimeController.currentCount", 0), (CELEBRATION + ".isPlaying", False)]:
         p.expect(ref, v)
     p.note("a new round: the first order counts 1/8 and the finish panel stays away")
-    p.send("click /Canvas/Start/Play")
+    p.send("tap /Canvas/Start/Play")
     p.tap(p.arrive(refused_tap=False))
     p.judged(1, True)
     p.send("wait 3")
@@ -317,11 +324,11 @@ def play_home():
     p.send("frames 1")
     p.send("call CoinManager.AddCoins 250")
     p.expect("/Canvas/CoinBar/Amount.text", "1250")
-    p.send("click /Canvas/Start/Play")
+    p.send("tap /Canvas/Start/Play")
     p.arrive(refused_tap=False)
     p.tap([0])
     p.expect("PartTimeController.slotIndex", 1)
-    p.send("click /Canvas/Home")
+    p.send("tap /Canvas/Home")
     p.expect("PartTimeController", "null")
     p.expect("CoinManager.currentCoins", 1250)
     p.save()

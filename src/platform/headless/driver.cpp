@@ -444,6 +444,8 @@ void Driver::runLine(std::string_view text, int lineNumber) {
             cmdRelease();
         } else if (cmd == "tap") {
             if (arity(1, 1, "tap TARGET|X,Y")) cmdTap(w[1]);
+        } else if (cmd == "touch") {
+            if (arity(1, 1, "touch TARGET|X,Y")) cmdTouch(w[1]);
         } else if (cmd == "swipe") {
             if (arity(3, 4, "swipe FROM to TO [SECONDS]")) cmdSwipe(w);
         } else if (cmd == "wheel") {
@@ -765,14 +767,18 @@ bool Driver::fingerHit(const std::string& word, Vec2 point, Object* target, Obje
     return false;
 }
 
-void Driver::cmdTap(const std::string& where) {
-    if (engine_.input().pointerPressed()) return fail("tap: a pointer is down (release first)");
+void Driver::cmdTap(const std::string& where) { fingerDown("tap", where, true); }
+void Driver::cmdTouch(const std::string& where) { fingerDown("touch", where, false); }
+
+void Driver::fingerDown(const char* cmd, const std::string& where, bool lift) {
+    if (engine_.input().pointerPressed()) return fail(std::string(cmd) + ": a pointer is down (release first)");
     Vec2 p;
     Object *target = nullptr, *hit = nullptr;
     if (!fingerPoint(where, &p, &target) || !fingerHit(where, p, target, &hit)) return;
-    print(OJson{{"tap", where}, {"hit", hit ? OJson(hit->path()) : OJson(nullptr)}});
+    print(OJson{{cmd, where}, {"hit", hit ? OJson(hit->path()) : OJson(nullptr)}});
     engine_.input().queuePointerDown(p);
     frame();
+    if (!lift) return;
     engine_.input().queuePointerUp(p);
     frame();
 }

@@ -102,6 +102,7 @@ private:
     void cmdMove(const std::string& target);
     void cmdRelease();
     void cmdTap(const std::string& where);
+    void cmdTouch(const std::string& where);
     void cmdSwipe(const std::vector<std::string>& w);
     void cmdWheel(const std::vector<std::string>& w);
     void cmdWaitReal(const std::vector<std::string>& w);
@@ -124,6 +125,8 @@ private:
     // What a finger at `point` hits through the engine's hit test. With a target, that must be the
     // target, something inside it, or what it hands a press to; otherwise an error names what is hit.
     bool fingerHit(const std::string& word, Vec2 point, Object* target, Object** hit);
+    // tap and touch: a finger down through the hit test, one frame, and (tap) up again, one frame.
+    void fingerDown(const char* cmd, const std::string& where, bool lift);
     Value toValue(const Json& data, int occurrence) const;
     bool step(Value& cur, char kind, const std::string& name, std::string* error);
     void runFramesUntilSceneLoaded();
