@@ -342,7 +342,12 @@ int depth(const Object* o) {
 void HorizontalLayoutGroup::onEnabled() { trackLayout(this, true); }
 void HorizontalLayoutGroup::onDisabled() { trackLayout(this, false); }
 void ScrollView::onEnabled() { trackLayout(this, true); }
-void ScrollView::onDisabled() { trackLayout(this, false); }
+void ScrollView::onDisabled() {
+    trackLayout(this, false);
+    // A hidden list neither finishes a drag nor glides on when it is shown again.
+    dragging_ = false;
+    velocity_ = {};
+}
 
 void layoutAll() {
     auto& l = layoutList();

@@ -197,6 +197,16 @@ TEST_F(ScrollByFinger, AGlideThatReachesAnEndStopsThere) {
     EXPECT_EQ(scroll->velocity().x, 0);
 }
 
+TEST_F(ScrollByFinger, AListHiddenWhileItGlidesStaysPutWhenShownAgain) {
+    swipe({100, 0}, {-20, 0}, 6);
+    view->setActive(false);
+    float hiddenAt = contentX();
+    e.tick();
+    view->setActive(true);
+    e.runSeconds(1);
+    EXPECT_FLOAT_EQ(contentX(), hiddenAt);
+}
+
 TEST_F(ScrollByFinger, TheWheelScrollsWhatIsUnderThePointerAndStopsAtTheEnds) {
     struct Case {
         float dy, position;
