@@ -276,6 +276,10 @@ bool pressesAButton(const Object* o) {
     return b && b->interactable;
 }
 
+void playTapSound(const Object* pressed) {
+    if (pressesAButton(pressed)) playClip("sfx_tap", 0.8f);
+}
+
 void playClip(const std::string& clip, float volume) {
     if (g_audio && !clip.empty()) g_audio->play(clip, false, volume, nullptr);
 }

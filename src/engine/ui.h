@@ -207,6 +207,9 @@ void setAudioOutput(AudioOutput* out);  // nullptr: silent
 void playClip(const std::string& clip, float volume = 1);
 // Whether a press on `o` presses a button that can be pressed (the front-ends' tap sound).
 bool pressesAButton(const Object* o);
+// The front-ends' press hook: the tap sound, once for each press that lands on a button taking it.
+// The scenes bind no tap sound of their own, so a press sounds once.
+void playTapSound(const Object* pressed);
 
 class AudioSource : public Component {
     JL_COMPONENT(AudioSource)

@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDefaultFrameCap = 60;
-constexpr const char* kTapClip = "sfx_tap";
 
 bool parseCount(const std::string& s, long long* out) {
     char* end = nullptr;
@@ -505,9 +504,7 @@ bool WindowApp::frame() {
 int WindowApp::run() {
     // The tap sound lands with the press, so a click quicker than a frame, or one that loads
     // another scene, still sounds. Scripts play silently as before.
-    engine_->input().onPress = [this](Object* pressed) {
-        if (audio_ && pressesAButton(pressed)) audio_->play(kTapClip, false, 0.8f, nullptr);
-    };
+    engine_->input().onPress = [](Object* pressed) { playTapSound(pressed); };
     while (opt_.frames < 0 || framesDrawn_ < opt_.frames) {
         if (!frame()) break;
         pace();

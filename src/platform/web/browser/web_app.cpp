@@ -40,7 +40,6 @@ namespace jl {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr const char* kTapClip = "sfx_tap";
 
 EM_JS(void, jl_page_failed, (const char* why), { JellyPage.failed(UTF8ToString(why)); });
 EM_JS(void, jl_page_first_frame, (), { JellyPage.firstFrame(); });
@@ -174,9 +173,7 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     a.engine = std::make_unique<Engine>();
     // The tap sound lands with the press: touch taps are often quicker than a frame, and a click
     // that loads another scene has destroyed its button by the frame's end.
-    a.engine->input().onPress = [](Object* pressed) {
-        if (pressesAButton(pressed)) app->audio.play(kTapClip, false, 0.8f, nullptr);
-    };
+    a.engine->input().onPress = [](Object* pressed) { playTapSound(pressed); };
     std::string seed = argValue(args, "--seed");
     Random::seed(!seed.empty() ? std::strtoull(seed.c_str(), nullptr, 10)
                                : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
