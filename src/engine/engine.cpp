@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/modal_panel.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -768,9 +770,25 @@ Object* Engine::handlerObject(Object* o) const {
     return nullptr;
 }
 
+bool modalPanelOpen(const Engine& e) {
+    bool open = false;
+    e.forEachRoot([&](Object& r) {
+        if (r.scene() == e.keptScene()) return false;  // kept roots come last
+        r.walk([&](const Object& o) {
+            if (open || !o.activeInHierarchy()) return false;
+            if (auto* m = o.getComponent<ModalPanel>(); m && m->enabled()) open = true;
+            return !open;
+        });
+        return !open;
+    });
+    return open;
+}
+
 Object* Engine::hitTest(Vec2 world) const {
     Object* top = nullptr;
+    bool modal = modalPanelOpen(*this);
     forEachRoot([&](Object& r) {
+        if (modal && r.scene() == keptScene()) return false;
         r.walk([&](const Object& o) {
             if (!o.activeInHierarchy()) return false;
             bool inside = rectContainsWorldPoint(o.rect(), world);

@@ -1,5 +1,7 @@
 #include "render/renderer.h"
 
+#include "engine/modal_panel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -267,7 +269,9 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     box_.clipTransform(xf);
     backend_.beginFrame(dw, dh, box_.viewport, xf, clearColor);
     clips_.assign(1, Clip{});
+    bool modal = modalPanelOpen(e);
     e.forEachRoot([&](Object& r) {
+        if (modal && r.scene() == e.keptScene()) return false;  // kept roots come last
         if (r.activeInHierarchy()) drawObject(r, 1.f);
         return true;
     });

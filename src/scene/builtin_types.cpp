@@ -1,4 +1,5 @@
 // The engine's own components, as scene files name and set them.
+#include "engine/modal_panel.h"
 #include "scene/reflect.h"
 #include "skeleton/skeleton_view.h"
 
@@ -62,6 +63,7 @@ void declareText(TypeBuilder<C>& t) {
                 [](ScrollView& s, float v) { s.setHorizontalNormalizedPosition(v); });
     });
     registerComponentWith<Mask>([](TypeBuilder<Mask>& t) { t.field("showMaskGraphic", &Mask::showMaskGraphic); });
+    registerComponentWith<ModalPanel>([](TypeBuilder<ModalPanel>&) {});
     registerComponentWith<BoxCollider2D>([](TypeBuilder<BoxCollider2D>& t) {
         t.field("size", &BoxCollider2D::size).field("offset", &BoxCollider2D::offset);
     });
