@@ -1,6 +1,7 @@
 // The browser figures of scripts/bench: start-up to the first drawn frame (navigation to the frame,
-// median of several loads on localhost), the wasm heap at its peak in each scene and the download
-// size of everything the first frame needs, raw and gzip. Prints one JSON object.
+// median of several loads on localhost, and from the offline cache with the server gone), the wasm
+// heap at its peak in each scene, and the download size of everything the first frame needs and of
+// everything the game ever fetches, raw and gzip. Prints one JSON object.
 // Usage: node bench/web_bench.js SITE_DIR   (playwright-core from web/tests/node_modules)
 "use strict";
 const fs = require("node:fs");
@@ -14,14 +15,20 @@ const loads = Number(process.env.JL_WEB_BENCH_LOADS || 7);
 function firstFrameFiles() {
   // The pages the first scene draws; the others come after the first frame.
   const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).pages
-    .filter((p) => p.first).map((p) => "atlas/" + p.image);
+    .filter((p) => p.first).map((p) => "atlas/" + (p.file || p.image));
   return ["index.html", "config.js", "pointer.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
           "jellylive.data", "atlas/pages.json", ...atlas];
 }
 
-function sizes() {
+// Every file of the site: what the offline worker fetches, so all the game ever downloads.
+function siteFiles(dir = site, prefix = "") {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]);
+}
+
+function sizes(files = firstFrameFiles()) {
   const out = { raw: 0, gzip: 0, files: {} };
-  for (const f of firstFrameFiles()) {
+  for (const f of files) {
     const body = fs.readFileSync(path.join(site, f));
     const gz = zlib.gzipSync(body, { level: 9 }).length;
     out.raw += body.length;
@@ -40,7 +47,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     return;
   }
   const { base, browser } = env;
-  const result = { size: sizes(), firstFrameMs: [], heap: {} };
+  const result = { size: sizes(), everything: sizes(siteFiles()), firstFrameMs: [], heap: {} };
   for (let i = 0; i < loads; i++) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
     const page = await h.openGame(context, base, "?test&seed=1");
@@ -49,6 +56,25 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     await context.close();
   }
   result.firstFrameMedianMs = median(result.firstFrameMs);
+  // From the offline worker's cache with the server gone (after one visit online).
+  {
+    const own = await h.serve(site);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const first = await h.openGame(context, own.url, "?test&offline&seed=1");
+    await first.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 30000 });
+    await first.close();
+    own.server.closeAllConnections();
+    own.server.close();
+    await context.setOffline(true);
+    result.offlineFirstFrameMs = [];
+    for (let i = 0; i < loads; i++) {
+      const page = await h.openGame(context, own.url, "?test&offline&seed=1");
+      result.offlineFirstFrameMs.push(await page.evaluate(() => window.jellyFirstFrameMs));
+      await page.close();
+    }
+    result.offlineFirstFrameMedianMs = median(result.offlineFirstFrameMs);
+    await context.close();
+  }
   const scenes = [["Splash", ""], ["Home", ""], ["1", ""], ["TeaShop", ""], ["Busy", "&scenes=/fixtures/scenes/render"]];
   for (const [scene, extra] of scenes) {
     const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });

@@ -36,9 +36,9 @@ JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa
 # Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.
 JL_ASSET_PACKAGES=(fonts-noto-cjk fonttools python3-pil sox)
 
-# ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant for the
+# ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant and webp for the
 # atlas pages, and for the browser tests Debian's Chromium with playwright-core from npm.
-JL_WEB_PACKAGES=(emscripten node-acorn pngquant python3 libstb-dev nlohmann-json3-dev libsqlite3-dev)
+JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp python3 libstb-dev nlohmann-json3-dev libsqlite3-dev)
 JL_BROWSER_TEST_PACKAGES=(chromium)
 # Emscripten's system-library cache lives outside the clone as well; Debian ships it frozen (read-only).
 jl_web_env() {
@@ -47,10 +47,10 @@ jl_web_env() {
     export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     mkdir -p "$EM_CACHE"
 }
-# Builds the web site into build/web/site (the Release preset "web"); only the game's target.
+# Builds the web site into build/web/site (the Release preset "web"): the game and its offline worker.
 jl_build_web() {
     jl_need_packages "${JL_WEB_PACKAGES[@]}" ccache cmake ninja-build
     jl_web_env
     cmake --preset web >/dev/null
-    cmake --build --preset web -j "$JL_JOBS" --target jellylive
+    cmake --build --preset web -j "$JL_JOBS" --target jl_web_site
 }

@@ -5,6 +5,8 @@ window.JellyConfig = {
   // Its limits: answer headers within connectMs, the whole answer within totalMs.
   ipConnectMs: 10000,
   ipTotalMs: 20000,
+  // After the first visit the game is kept in the browser and starts without the network.
+  offline: true,
   // The host stand-in: the answers to the "Set…" calls (a call without one gets back the value the
   // game sent), whether it serves adverts as a host app would (off: the page is no host app, so the
   // game offers no advert; also ?adverts=1), how long an advert overlay stays, and whether a

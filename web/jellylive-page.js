@@ -85,6 +85,7 @@
     out: null,
     muted: false,
     clips: {},   // name -> Promise of AudioBuffer
+    files: {},   // name -> Promise of the file's bytes
     playing: {}, // source id -> {node, gain}
     waiting: {}, // source id -> looping clip asked for before the unlock
     unlock: function () {
@@ -107,15 +108,35 @@
       this.waiting = {};
       for (var id in waiting) this.play(waiting[id].clip, true, waiting[id].volume, Number(id));
     },
+    // A clip's file, fetched once (music asked for before the first gesture is fetched at once).
+    bytes: function (name) {
+      if (!this.files[name]) {
+        this.files[name] = fetch("sounds/" + encodeURIComponent(name) + ".ogg").then(function (r) {
+          if (!r.ok) throw new Error("HTTP " + r.status);
+          return r.arrayBuffer();
+        });
+      }
+      return this.files[name];
+    },
+    // Decoded by the game's own decoder (the window's), into a Web Audio buffer.
+    decode: function (bytes) {
+      if (!game || !game._jl_decode_sound) throw new Error("the game is not running");
+      var n = bytes.byteLength, p = game._malloc(n);
+      game.HEAPU8.set(new Uint8Array(bytes), p);
+      var out = game._jl_decode_sound(p, n);
+      game._free(p);
+      if (!out) throw new Error("not an Ogg Vorbis file");
+      var i = out >> 2, rate = game.HEAPF32[i], frames = game.HEAPF32[i + 1];
+      var buffer = this.ctx.createBuffer(1, Math.max(1, frames), rate);
+      buffer.copyToChannel(game.HEAPF32.subarray(i + 2, i + 2 + frames), 0);
+      game._free(out);
+      return buffer;
+    },
     clip: function (name) {
       var self = this;
       if (!this.clips[name]) {
-        this.clips[name] = fetch("sounds/" + encodeURIComponent(name) + ".wav")
-          .then(function (r) {
-            if (!r.ok) throw new Error("HTTP " + r.status);
-            return r.arrayBuffer();
-          })
-          .then(function (bytes) { return self.ctx.decodeAudioData(bytes); })
+        this.clips[name] = this.bytes(name)
+          .then(function (bytes) { return self.decode(bytes); })
           .catch(function (e) {
             console.warn("sound " + name + " cannot play: " + e.message);
             return null;
@@ -126,7 +147,10 @@
     play: function (name, loop, volume, id) {
       if (id) this.stop(id);
       if (!this.ctx) {
-        if (loop && id) this.waiting[id] = { clip: name, volume: volume };
+        if (loop && id) {
+          this.waiting[id] = { clip: name, volume: volume };
+          this.bytes(name).catch(function () {});
+        }
         return;
       }
       var self = this;
@@ -493,6 +517,7 @@
       window.jellyFirstFrameMs = performance.now();
       $("loading").style.display = "none";
       document.body.classList.add("playing");
+      offline.register();
     },
     // The store saw another tab take the game over.
     storeLost: function () { lostHere(); },
@@ -532,8 +557,9 @@
       list.pages.forEach(function (p) {
         JellyPage.atlasSizes[p.image] = [p.width, p.height];
         var first = p.first || params.get("scene") || params.get("scenes");
-        var got = download("atlas/" + p.image, first ? track(p.image) : function () {}).then(function (bytes) {
-          return createImageBitmap(new Blob([bytes], { type: "image/png" }),
+        var file = p.file || p.image;
+        var got = download("atlas/" + file, first ? track(p.image) : function () {}).then(function (bytes) {
+          return createImageBitmap(new Blob([bytes], { type: /[.]webp$/.test(file) ? "image/webp" : "image/png" }),
                                    { premultiplyAlpha: "none", colorSpaceConversion: "none" });
         }).then(function (bitmap) { atlasImage(p.image, bitmap); });
         if (first) wanted.push(got);
@@ -591,5 +617,42 @@
     };
   }
 
-  whenPlaying(start);
+  // ---------------------------------------------------------------- offline
+
+  // After the first frame the offline worker caches every file of this build (web/sw.js); from the
+  // next start the game loads from that cache, network or not. An update found meanwhile waits
+  // complete in its own cache, and is taken here, at a start, before anything else is loaded.
+  var offline = {
+    on: !!navigator.serviceWorker && location.protocol !== "file:" &&
+        (testMode ? params.has("offline") : config.offline !== false),
+    register: function () {
+      if (!this.on) return;
+      navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("offline worker: " + e.message); });
+    },
+    // Resolves true when the page is about to reload into a newer version.
+    takeUpdate: function () {
+      if (!this.on) return Promise.resolve(false);
+      return navigator.serviceWorker.getRegistration().then(function (reg) {
+        if (!reg || !reg.waiting || !reg.active) return false;
+        return new Promise(function (resolve) {
+          // A version that does not take over in time waits for another start; the game never
+          // reloads under a player.
+          var settled = false;
+          var timer = setTimeout(function () { settled = true; resolve(false); }, 3000);
+          navigator.serviceWorker.addEventListener("controllerchange", function () {
+            if (settled) return;
+            settled = true;
+            clearTimeout(timer);
+            location.reload();
+            resolve(true);
+          }, { once: true });
+          reg.waiting.postMessage("jellylive:activate");
+        });
+      }).catch(function () { return false; });
+    },
+  };
+
+  offline.takeUpdate().then(function (reloading) {
+    if (!reloading) whenPlaying(start);
+  });
 })();

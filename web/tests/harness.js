@@ -12,7 +12,8 @@ const shots = process.env.JL_WEB_SHOTS || path.join(path.dirname(site), "screens
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".data": "application/octet-stream", ".wav": "audio/wav", ".json": "application/json",
+  ".data": "application/octet-stream", ".wav": "audio/wav", ".ogg": "audio/ogg", ".json": "application/json",
+  ".png": "image/png", ".webp": "image/webp", ".webmanifest": "application/manifest+json",
 };
 
 // Serves `root`; `routes` may answer a path itself: (req, res) => true when it did.

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/log.h"
+#include "platform/audio/sound_decode.h"
 
 namespace jl {
 
@@ -34,32 +37,38 @@ SdlAudio::~SdlAudio() {
     if (device_) SDL_CloseAudioDevice(device_);
 }
 
+// Converted once to the mixer's rate (mono 16-bit), linearly: the clips are short.
+static std::vector<int16_t> resample(const std::vector<int16_t>& in, int from, int to) {
+    if (from == to || in.empty() || from <= 0 || to <= 0) return in;
+    size_t n = static_cast<size_t>(static_cast<double>(in.size()) * to / from);
+    std::vector<int16_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        double pos = static_cast<double>(i) * from / to;
+        size_t a = std::min(static_cast<size_t>(pos), in.size() - 1), b = std::min(a + 1, in.size() - 1);
+        double t = pos - static_cast<double>(a);
+        out[i] = static_cast<int16_t>(in[a] + (in[b] - in[a]) * t);
+    }
+    return out;
+}
+
 std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
-    std::string path = dir_ + "/" + name + ".wav";
-    SDL_AudioSpec wav{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
-        if (missing_.insert(name).second) Log::warning(jl::format("sound '{0}' does not load: {1}", name, std::string(SDL_GetError())));
+    std::string path = dir_ + "/" + name + ".ogg";
+    std::vector<int16_t> samples;
+    std::string why;
+    if (std::ifstream in{path, std::ios::binary}) {
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        DecodedSound sound = decodeOggVorbis(bytes.data(), bytes.size());
+        if (sound.ok()) samples = resample(downmixToMono(sound), sound.rate, rate_);
+        else why = sound.error;
+    } else {
+        why = "no file " + path;
+    }
+    if (!why.empty()) {
+        if (missing_.insert(name).second) Log::warning(jl::format("sound '{0}' does not load: {1}", name, why));
         return nullptr;
     }
-    // Converted once to the mixer's format: mono 16-bit at the device rate.
-    SDL_AudioCVT cvt;
-    std::vector<int16_t> samples;
-    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, 1, rate_) >= 0) {
-        std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(std::max(1, cvt.len_mult)));
-        std::memcpy(work.data(), buf, len);
-        cvt.buf = work.data();
-        cvt.len = static_cast<int>(len);
-        if (cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0) {
-            int bytes = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
-            samples.resize(static_cast<size_t>(bytes) / 2);
-            std::memcpy(samples.data(), work.data(), samples.size() * 2);
-        }
-    }
-    SDL_FreeWAV(buf);
     auto shared = std::make_shared<const std::vector<int16_t>>(std::move(samples));
     clips_[name] = shared;
     return shared;

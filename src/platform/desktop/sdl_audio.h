@@ -1,5 +1,5 @@
-// Sound on the desktop: SDL audio and a small mixer that plays WAV clips by name from a folder
-// (assets/sounds/<name>.wav), loaded on first use. A source plays one clip at a time; one-shots
+// Sound on the desktop: SDL audio and a small mixer that plays Ogg Vorbis clips by name from a
+// folder (assets/sounds/<name>.ogg), decoded on first use. A source plays one clip at a time; one-shots
 // (no source) overlap. Muting silences the mix without stopping what plays.
 #pragma once
 

@@ -5,7 +5,7 @@ set(JL_SITE ${CMAKE_BINARY_DIR}/site)
 set(JL_WEB_STAGE ${CMAKE_BINARY_DIR}/web-assets)
 
 file(GLOB JL_WEB_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp
-     ${CMAKE_SOURCE_DIR}/src/platform/web/browser/*.cpp)
+     ${CMAKE_SOURCE_DIR}/src/platform/web/browser/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/audio/*.cpp)
 # The GL ES 2 backend serves WebGL 1 unchanged.
 add_executable(jellylive ${JL_WEB_SRCS} ${CMAKE_SOURCE_DIR}/src/platform/desktop/gles_backend.cpp)
 target_compile_options(jellylive PRIVATE ${JL_WARN})
@@ -25,11 +25,13 @@ add_custom_target(jl_web_assets DEPENDS ${JL_WEB_STAGE}.stamp)
 add_dependencies(jellylive jl_web_assets)
 
 file(GLOB JL_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
-     ${CMAKE_SOURCE_DIR}/web/*.css)
+     ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.webmanifest)
+file(GLOB JL_WEB_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
 add_custom_command(OUTPUT ${JL_SITE}/index.html
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${JL_SITE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${JL_SITE}/icons
   COMMAND ${CMAKE_COMMAND} -E copy ${JL_WEB_PAGE} ${JL_SITE}/
-  DEPENDS ${JL_WEB_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${JL_WEB_ICONS} ${JL_SITE}/icons/
+  DEPENDS ${JL_WEB_PAGE} ${JL_WEB_ICONS}
   COMMENT "Copying the page")
 add_custom_target(jl_web_page ALL DEPENDS ${JL_SITE}/index.html)
 add_dependencies(jellylive jl_web_page)
@@ -44,3 +46,10 @@ target_link_options(jellylive PRIVATE
   "SHELL:--preload-file ${JL_WEB_STAGE}@/"
 )
 set_property(TARGET jellylive APPEND PROPERTY LINK_DEPENDS ${JL_WEB_STAGE}.stamp)
+
+# The whole site: the offline worker is written last, with the hashes of every file above (it runs
+# at each build; it only reads the site).
+add_custom_target(jl_web_site ALL
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/web/make-offline ${CMAKE_SOURCE_DIR} ${JL_SITE}
+  COMMENT "Writing the offline worker")
+add_dependencies(jl_web_site jellylive)

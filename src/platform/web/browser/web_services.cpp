@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "platform/audio/sound_decode.h"
 
 namespace jl {
 
@@ -107,6 +108,22 @@ void WebAudio::stop(const void* source) {
 void WebAudio::setMuted(bool m) {
     muted_ = m;
     jl_audio_mute(m ? 1 : 0);
+}
+
+// The page hands a sound file's bytes here and gets the samples back as mono floats for Web Audio,
+// decoded by the same code as the window's: [rate, frames, samples...] in a buffer the page frees;
+// null when the bytes are not a sound.
+extern "C" EMSCRIPTEN_KEEPALIVE float* jl_decode_sound(const uint8_t* data, int size) {
+    if (!data || size <= 0) return nullptr;
+    DecodedSound sound = decodeOggVorbis(data, static_cast<size_t>(size));
+    if (!sound.ok()) return nullptr;
+    std::vector<int16_t> mono = downmixToMono(sound);
+    auto* out = static_cast<float*>(std::malloc((mono.size() + 2) * sizeof(float)));
+    if (!out) return nullptr;
+    out[0] = static_cast<float>(sound.rate);
+    out[1] = static_cast<float>(mono.size());
+    for (size_t i = 0; i < mono.size(); ++i) out[i + 2] = static_cast<float>(mono[i]) / 32768.f;
+    return out;
 }
 
 void FetchWebRequests::get(const std::string& url, Done done) {

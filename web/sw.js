@@ -1,0 +1,71 @@
+// The offline worker: after the first visit every file of the game comes from one cache, so the
+// game starts and plays with the network off. A version is one cache holding every file of that
+// build, each checked against the hash the build wrote here; a new version is fetched whole while
+// the old one keeps serving, and the page takes it at its next start (never a mix of two builds).
+// The build (web/make-offline) replaces the two lines below.
+const VERSION = "dev";
+const FILES = [];
+
+const PREFIX = "jellylive-";
+const CACHE = PREFIX + VERSION;
+const scope = new URL(self.registration.scope);
+
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// Every file, or nothing: one that is missing or not the file this build names fails the install,
+// and the version in use stays.
+async function fetchAll(cache) {
+  await Promise.all(FILES.map(async (f) => {
+    const resp = await fetch(new URL(f.url, scope), { cache: "no-cache", credentials: "same-origin" });
+    if (!resp.ok) throw new Error(f.url + ": HTTP " + resp.status);
+    const body = await resp.clone().arrayBuffer();
+    const sum = hex(await crypto.subtle.digest("SHA-256", body));
+    if (sum !== f.sha256) throw new Error(f.url + ": not the file of version " + VERSION);
+    const headers = new Headers(resp.headers);
+    headers.delete("Content-Encoding");
+    await cache.put(new URL(f.url, scope), new Response(body, { status: 200, headers }));
+  }));
+}
+
+self.addEventListener("install", (event) => {
+  event.waitUntil((async () => {
+    if (!FILES.length) return; // an unbuilt copy of this file: serve from the network
+    const cache = await caches.open(CACHE);
+    try {
+      await fetchAll(cache);
+    } catch (e) {
+      await caches.delete(CACHE);
+      throw e;
+    }
+  })());
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+// The page asks a waiting version to take over at its start, before it loads anything else.
+self.addEventListener("message", (event) => {
+  if (event.data === "jellylive:activate") self.skipWaiting();
+});
+
+self.addEventListener("fetch", (event) => {
+  const req = event.request;
+  const url = new URL(req.url);
+  if (req.method !== "GET" || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(CACHE);
+    // The page's address carries settings (?scene=…), the files are the same.
+    let key = new URL(url.pathname, scope);
+    if (req.mode === "navigate" && key.href === scope.href) key = new URL("index.html", scope);
+    const hit = await cache.match(key);
+    return hit || fetch(req);
+  })());
+});
