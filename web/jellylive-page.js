@@ -626,7 +626,8 @@
     on: !!navigator.serviceWorker && location.protocol !== "file:" &&
         (testMode ? params.has("offline") : config.offline !== false),
     register: function () {
-      if (!this.on) return;
+      // Offline there is no newer version to look for (and the look would only fail).
+      if (!this.on || navigator.onLine === false) return;
       navigator.serviceWorker.register("sw.js").catch(function (e) { console.warn("offline worker: " + e.message); });
     },
     // Resolves true when the page is about to reload into a newer version.
