@@ -44,7 +44,7 @@ async function home(query) {
 
 test("a rewarded advert shows the overlay and pays 800 when it runs out; closed early it pays nothing", async (t) => {
   if (env.skip) return t.skip(env.skip);
-  const { context, page } = await home("&adverts=1&advertSeconds=0.5");
+  const { context, page } = await home("&adverts=1&advertSeconds=2");
   await h.until(page, "/Canvas/Hub/Coins/Value.text", "1000");
   await h.click(page, "/Canvas/Hub/SpeedUp");
   assert.strictEqual(await page.evaluate(() => window.jellyTest.overlay()), "ShowAD_JL");
@@ -56,7 +56,7 @@ test("a rewarded advert shows the overlay and pays 800 when it runs out; closed 
   await h.click(page, "/Canvas/Hub/SpeedUp");
   await page.click("#advert");  // the player closes it
   assert.strictEqual(await page.evaluate(() => window.jellyTest.overlay()), null);
-  await page.waitForTimeout(800);
+  await page.waitForTimeout(2500);  // past the advert's own end
   assert.strictEqual(await h.get(page, "/Canvas/Hub/Coins/Value.text"), "1800");
   await context.close();
 });
