@@ -90,68 +90,77 @@ int main(int argc, char** argv) {
     const char* video = SDL_GetCurrentVideoDriver();
     std::string path = video && std::string(video) == "x11" ? jl::currentGlPath() : "egl";
 
-    std::ifstream in(dir + "/frame.json");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.contains("commands")) return fail("no frame in " + dir + "/frame.json");
+    // The frame's list, read and let go of before any texture loads.
+    std::vector<Op> ops;
+    std::vector<std::string> opTexture;  // the texture id of each draw
+    std::map<std::string, std::string> files;
+    int stencils = 0;
+    Uint8 cr = 0, cg = 0, cb = 0, ca = 255;
+    {
+        std::ifstream in(dir + "/frame.json");
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.contains("commands")) return fail("no frame in " + dir + "/frame.json");
+        for (auto& [id, file] : j["textures"].items()) files[id] = file.get<std::string>();
+
+        auto vertex = [](const nlohmann::json& v) {
+            auto c = v[4].get<uint32_t>();
+            SDL_Vertex out;
+            out.position = {v[0].get<float>(), v[1].get<float>()};
+            out.color = {static_cast<Uint8>(c), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 24)};
+            out.tex_coord = {v[2].get<float>(), v[3].get<float>()};
+            return out;
+        };
+        auto box = [](const nlohmann::json& quad) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (auto& v : quad) {
+                x0 = std::min(x0, v[0].get<float>()), x1 = std::max(x1, v[0].get<float>());
+                y0 = std::min(y0, v[1].get<float>()), y1 = std::max(y1, v[1].get<float>());
+            }
+            return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                            static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+        };
+        for (auto& c : j["commands"]) {
+            Op op{};
+            opTexture.emplace_back();
+            if (c.contains("draw")) {
+                op.kind = Op::Draw;
+                opTexture.back() = std::to_string(c["draw"].get<int>());
+                op.blend = c["blend"].get<bool>() ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+                for (auto& v : c["vertices"]) op.vertices.push_back(vertex(v));
+                for (int q = 0; q < static_cast<int>(op.vertices.size()) / 4; ++q)
+                    for (int k : {0, 1, 2, 0, 2, 3}) op.indices.push_back(q * 4 + k);
+            } else if (c.contains("scissor")) {
+                op.kind = c["scissor"].is_null() ? Op::Unclip : Op::Clip;
+                if (op.kind == Op::Clip)
+                    op.rect = {c["scissor"][0].get<int>(), c["scissor"][1].get<int>(), c["scissor"][2].get<int>(), c["scissor"][3].get<int>()};
+            } else if (c.contains("pushStencil")) {
+                op.kind = Op::PushStencil;
+                op.rect = box(c["pushStencil"]);
+                ++stencils;
+            } else {
+                op.kind = Op::PopStencil;
+            }
+            ops.push_back(std::move(op));
+        }
+        const auto& cl = j["clear"];
+        auto ch = [](const nlohmann::json& f) { return static_cast<Uint8>(std::lround(std::clamp(f.get<double>(), 0.0, 1.0) * 255)); };
+        cr = ch(cl[0]), cg = ch(cl[1]), cb = ch(cl[2]), ca = ch(cl[3]);
+    }
 
     // Only the textures the frame draws, each decoded, uploaded and freed in turn.
     std::map<std::string, SDL_Texture*> textures;
-    for (auto& [id, file] : j["textures"].items()) {
+    for (auto& [id, file] : files) {
         int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(file.get<std::string>().c_str(), &w, &h, &n, 4);
-        if (!px) return fail("cannot read " + file.get<std::string>());
+        unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+        if (!px) return fail("cannot read " + file);
         SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!t) return fail(std::string("SDL_CreateTexture: ") + SDL_GetError());
         SDL_UpdateTexture(t, nullptr, px, w * 4);
         stbi_image_free(px);
         textures[id] = t;
     }
-
-    auto vertex = [](const nlohmann::json& v) {
-        auto c = v[4].get<uint32_t>();
-        SDL_Vertex out;
-        out.position = {v[0].get<float>(), v[1].get<float>()};
-        out.color = {static_cast<Uint8>(c), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 24)};
-        out.tex_coord = {v[2].get<float>(), v[3].get<float>()};
-        return out;
-    };
-    auto box = [](const nlohmann::json& quad) {
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (auto& v : quad) {
-            x0 = std::min(x0, v[0].get<float>()), x1 = std::max(x1, v[0].get<float>());
-            y0 = std::min(y0, v[1].get<float>()), y1 = std::max(y1, v[1].get<float>());
-        }
-        return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                        static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
-    };
-    std::vector<Op> ops;
-    int stencils = 0;
-    for (auto& c : j["commands"]) {
-        Op op{};
-        if (c.contains("draw")) {
-            op.kind = Op::Draw;
-            auto id = std::to_string(c["draw"].get<int>());
-            op.texture = textures.count(id) ? textures[id] : nullptr;
-            op.blend = c["blend"].get<bool>() ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-            for (auto& v : c["vertices"]) op.vertices.push_back(vertex(v));
-            for (int q = 0; q < static_cast<int>(op.vertices.size()) / 4; ++q)
-                for (int k : {0, 1, 2, 0, 2, 3}) op.indices.push_back(q * 4 + k);
-        } else if (c.contains("scissor")) {
-            op.kind = c["scissor"].is_null() ? Op::Unclip : Op::Clip;
-            if (op.kind == Op::Clip)
-                op.rect = {c["scissor"][0].get<int>(), c["scissor"][1].get<int>(), c["scissor"][2].get<int>(), c["scissor"][3].get<int>()};
-        } else if (c.contains("pushStencil")) {
-            op.kind = Op::PushStencil;
-            op.rect = box(c["pushStencil"]);
-            ++stencils;
-        } else {
-            op.kind = Op::PopStencil;
-        }
-        ops.push_back(std::move(op));
-    }
-    const auto& cl = j["clear"];
-    auto ch = [](const nlohmann::json& f) { return static_cast<Uint8>(std::lround(std::clamp(f.get<double>(), 0.0, 1.0) * 255)); };
-    Uint8 cr = ch(cl[0]), cg = ch(cl[1]), cb = ch(cl[2]), ca = ch(cl[3]);
+    for (size_t i = 0; i < ops.size(); ++i)
+        if (textures.count(opTexture[i])) ops[i].texture = textures[opTexture[i]];
 
     std::vector<SDL_Rect> clipStack;
     auto pump = [] {

@@ -26,7 +26,9 @@ public:
     const Glyph& get(uint32_t cp, float pixelSize);
     static float quantize(float pixelSize);
 
-    const ImageRgba& image() const { return image_; }
+    // One byte of coverage a pixel, rows top to bottom; the texture is white with this alpha.
+    const std::vector<uint8_t>& alpha() const { return alpha_; }
+    int size() const { return size_; }  // pixels a side
     const std::shared_ptr<const TrueTypeFont>& font() const { return font_; }
     // Rows changed since the last takeDirty (y, rows); rows == 0 when nothing changed.
     std::pair<int, int> takeDirty();
@@ -38,7 +40,8 @@ public:
 private:
     void clear();
     std::shared_ptr<const TrueTypeFont> font_;
-    ImageRgba image_;
+    int size_;
+    std::vector<uint8_t> alpha_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     int penX_ = 0, penY_ = 0, rowH_ = 0;
     int dirtyMin_ = 0, dirtyMax_ = 0;

@@ -36,6 +36,21 @@ public:
     // Replaces rows [y, y + rows) of a texture made `width` wide.
     virtual void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) = 0;
     virtual void destroyTexture(TextureId t) = 0;
+    // A white texture with an alpha of one byte a pixel (the glyphs): a backend may keep it at a
+    // quarter of the memory. By default it becomes an RGBA one.
+    virtual TextureId createAlphaTexture(int width, int height, const uint8_t* alpha) {
+        std::vector<uint8_t> rgba = whiteWithAlpha(alpha, static_cast<size_t>(width) * height);
+        return createTexture(width, height, rgba.data());
+    }
+    virtual void updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) {
+        std::vector<uint8_t> rgba = whiteWithAlpha(alpha, static_cast<size_t>(width) * rows);
+        updateTexture(t, y, rows, width, rgba.data());
+    }
+    static std::vector<uint8_t> whiteWithAlpha(const uint8_t* alpha, size_t pixels) {
+        std::vector<uint8_t> rgba(pixels * 4, 255);
+        for (size_t i = 0; i < pixels; ++i) rgba[i * 4 + 3] = alpha[i];
+        return rgba;
+    }
     // Clears the whole drawable, then draws into `viewport`; `xform` maps world units to clip space:
     // clip = world * (xform[0], xform[1]) + (xform[2], xform[3]).
     virtual void beginFrame(int drawableWidth, int drawableHeight, PixelRect viewport, const float xform[4],

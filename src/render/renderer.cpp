@@ -226,10 +226,10 @@ TextureId Renderer::pageTexture(int page) {
 
 TextureId Renderer::glyphTexture() {
     if (!glyphTexture_ && glyphs_) {
-        auto& img = glyphs_->image();
-        glyphTexture_ = backend_.createTexture(img.width, img.height, img.pixels.data());
+        int n = glyphs_->size();
+        glyphTexture_ = backend_.createAlphaTexture(n, n, glyphs_->alpha().data());
         glyphs_->takeDirty();
-        float uv = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(img.width);
+        float uv = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(n);
         whites_.push_back({glyphTexture_, TexRef{glyphTexture_, uv, uv, uv, uv}});
     }
     return glyphTexture_;
@@ -398,8 +398,7 @@ void Renderer::drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const s
     uint32_t rgba = packColor(c);
     const TrueTypeFont& font = *glyphs_->font();
     TextureId tex = glyphTexture();
-    const auto& img = glyphs_->image();
-    float W = static_cast<float>(img.width), H = static_cast<float>(img.height);
+    float W = static_cast<float>(glyphs_->size()), H = W;
 
 
     // Lines split at '\n', then wrapped to the rectangle's width at a space, or anywhere in CJK text.
@@ -538,8 +537,8 @@ void Renderer::submit() {
     if (glyphs_ && glyphTexture_) {
         auto [y, rows] = glyphs_->takeDirty();
         if (rows > 0) {
-            auto& img = glyphs_->image();
-            backend_.updateTexture(glyphTexture_, y, rows, img.width, img.pixels.data() + static_cast<size_t>(y) * img.width * 4);
+            int n = glyphs_->size();
+            backend_.updateAlphaTexture(glyphTexture_, y, rows, n, glyphs_->alpha().data() + static_cast<size_t>(y) * n);
         }
     }
     // One upload of the frame's vertices instead of one a draw.
@@ -612,7 +611,8 @@ bool Renderer::dumpFrame(const Engine& e, int dw, int dh, const std::string& dir
         if (file.empty()) {
             ImageRgba img;
             if (id == glyphTexture_ && glyphs_) {
-                img = glyphs_->image();
+                img.width = img.height = glyphs_->size();
+                img.pixels = RenderBackend::whiteWithAlpha(glyphs_->alpha().data(), glyphs_->alpha().size());
             } else if (id == whiteTexture_) {
                 img.width = img.height = 1;
                 img.pixels.assign(4, 255);

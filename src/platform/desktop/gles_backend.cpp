@@ -37,6 +37,17 @@ void main() {
 }
 )";
 
+// Alpha textures (the glyphs) are white with that alpha.
+const char* kAlphaFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = vec4(v_col.rgb, v_col.a * texture2D(u_tex, v_uv).a);
+}
+)";
+
 // Plain colour quads and stencil writes: no texture to fetch.
 const char* kSolidVertexShader = R"(
 attribute vec2 a_pos;
@@ -104,16 +115,20 @@ GLuint link(const char* vertex, const char* fragment) {
 }  // namespace
 
 GlesBackend::GlesBackend() {
-    GLuint p = link(kVertexShader, kFragmentShader), solid = link(kSolidVertexShader, kSolidFragmentShader);
-    if (!p || !solid) {
-        if (p) glDeleteProgram(p);
-        if (solid) glDeleteProgram(solid);
+    GLuint p = link(kVertexShader, kFragmentShader), alpha = link(kVertexShader, kAlphaFragmentShader),
+           solid = link(kSolidVertexShader, kSolidFragmentShader);
+    if (!p || !alpha || !solid) {
+        for (GLuint x : {p, alpha, solid})
+            if (x) glDeleteProgram(x);
         return;
     }
     program_ = p;
+    alpha_ = alpha;
     solid_ = solid;
     uXform_ = glGetUniformLocation(p, "u_xform");
     uTex_ = glGetUniformLocation(p, "u_tex");
+    uAlphaXform_ = glGetUniformLocation(alpha, "u_xform");
+    uAlphaTex_ = glGetUniformLocation(alpha, "u_tex");
     uSolidXform_ = glGetUniformLocation(solid, "u_xform");
 
     std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
@@ -135,25 +150,50 @@ GlesBackend::GlesBackend() {
 GlesBackend::~GlesBackend() {
     if (program_) glDeleteProgram(program_);
     if (solid_) glDeleteProgram(solid_);
+    if (alpha_) glDeleteProgram(alpha_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (looseVbo_) glDeleteBuffers(1, &looseVbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (white_) glDeleteTextures(1, &white_);
 }
 
-TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
+// A new texture, bound, filtered linearly and clamped at its edges, with `format` pixels.
+static GLuint newTexture(int w, int h, GLenum format, const uint8_t* pixels) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    boundTexture_ = t;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, format == GL_ALPHA ? 1 : 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return t;
+}
+
+TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
+    boundTexture_ = newTexture(w, h, GL_RGBA, rgba);
+    return static_cast<TextureId>(boundTexture_);
+}
+
+TextureId GlesBackend::createAlphaTexture(int w, int h, const uint8_t* alpha) {
+    GLuint t = newTexture(w, h, GL_ALPHA, alpha);
+    boundTexture_ = t;
+    if (alphaTextures_.size() <= t) alphaTextures_.resize(t + 1, false);
+    alphaTextures_[t] = true;
     return static_cast<TextureId>(t);
 }
+
+void GlesBackend::updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) {
+    GlTimer timer{glSeconds_};
+    bindTexture(static_cast<unsigned>(t));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+bool GlesBackend::isAlpha(unsigned t) const { return t < alphaTextures_.size() && alphaTextures_[t]; }
 
 void GlesBackend::updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) {
     GlTimer timer{glSeconds_};
@@ -165,6 +205,7 @@ void GlesBackend::destroyTexture(TextureId t) {
     auto id = static_cast<GLuint>(t);
     glDeleteTextures(1, &id);
     if (boundTexture_ == id) boundTexture_ = 0;
+    if (isAlpha(id)) alphaTextures_[id] = false;
 }
 
 void GlesBackend::clearOnly(int dw, int dh, Color c) {
@@ -185,17 +226,16 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glDisable(GL_CULL_FACE);
     glStencilMask(0xFF);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClearStencil(0);
-    // Every stencil write is undone by its pop, so the stencil is zero again after each frame and
-    // needs clearing only once; clearing it every frame costs software GL a pass over the buffer.
-    glClear(stencilCleared_ ? GL_COLOR_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
-    stencilCleared_ = true;
+    glClear(GL_COLOR_BUFFER_BIT);
     glViewport(vp.x, vp.y, vp.w, vp.h);
     glEnable(GL_BLEND);
     blend_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(solid_);
     glUniform4f(uSolidXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUseProgram(alpha_);
+    glUniform4f(uAlphaXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUniform1i(uAlphaTex_, 0);
     glUseProgram(program_);
     current_ = program_;
     glUniform4f(uXform_, xf[0], xf[1], xf[2], xf[3]);
@@ -288,16 +328,18 @@ void GlesBackend::setScissor(const PixelRect* r) {
 void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
     if (!program_ || n <= 0) return;
     GlTimer timer{glSeconds_};
-    use(program_, true);
-    bindTexture(static_cast<unsigned>(t ? t : static_cast<TextureId>(white_)));
+    auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
+    use(isAlpha(id) ? alpha_ : program_, true);
+    bindTexture(id);
     drawRange(v, n);
 }
 
 void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) {
     if (!program_ || n <= 0) return;
     GlTimer timer{glSeconds_};
-    use(program_, false);
-    bindTexture(static_cast<unsigned>(t ? t : static_cast<TextureId>(white_)));
+    auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
+    use(isAlpha(id) ? alpha_ : program_, false);
+    bindTexture(id);
     drawRange(v, n);
 }
 
@@ -315,6 +357,17 @@ void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
 }
 
 void GlesBackend::pushStencil(const RenderVertex quad[4]) {
+    if (!stencilCleared_) {
+        // Every stencil write is undone by its pop, so the stencil needs clearing only once, and
+        // only where masks are rotated: untouched, software GL never makes its pages resident.
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        stencilCleared_ = true;
+    }
     // Raise the level inside the quad where every outer mask already let it through.
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);

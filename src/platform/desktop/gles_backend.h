@@ -23,6 +23,8 @@ public:
     TextureId createTexture(int width, int height, const uint8_t* rgba) override;
     void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) override;
     void destroyTexture(TextureId t) override;
+    TextureId createAlphaTexture(int width, int height, const uint8_t* alpha) override;
+    void updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) override;
     void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], Color clear) override;
     void setScissor(const PixelRect* r) override;
     void pushStencil(const RenderVertex quad[4]) override;
@@ -52,9 +54,11 @@ private:
     void pointAttributes(size_t byteOffset);
     void bindTexture(unsigned t);
     void use(unsigned program, bool blend);  // skips what is already so
+    bool isAlpha(unsigned t) const;
     double glSeconds_ = 0;
-    unsigned program_ = 0, solid_ = 0, vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
-    int uXform_ = -1, uTex_ = -1, uSolidXform_ = -1;
+    unsigned program_ = 0, alpha_ = 0, solid_ = 0, vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
+    int uXform_ = -1, uTex_ = -1, uAlphaXform_ = -1, uAlphaTex_ = -1, uSolidXform_ = -1;
+    std::vector<bool> alphaTextures_;
     unsigned current_ = 0, boundTexture_ = 0;
     bool blend_ = true;
     const RenderVertex* frame_ = nullptr;

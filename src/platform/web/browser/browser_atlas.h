@@ -36,6 +36,15 @@ public:
     void pushStencil(const RenderVertex quad[4]) override { inner_.pushStencil(quad); }
     void popStencil(const RenderVertex quad[4]) override { inner_.popStencil(quad); }
     void drawQuads(TextureId t, const RenderVertex* v, int quadCount) override { inner_.drawQuads(t, v, quadCount); }
+    void drawOpaqueQuads(TextureId t, const RenderVertex* v, int quadCount) override { inner_.drawOpaqueQuads(t, v, quadCount); }
+    void drawSolidQuads(const RenderVertex* v, int quadCount, bool opaque) override { inner_.drawSolidQuads(v, quadCount, opaque); }
+    void setFrameVertices(const RenderVertex* v, int quadCount) override { inner_.setFrameVertices(v, quadCount); }
+    TextureId createAlphaTexture(int width, int height, const uint8_t* alpha) override {
+        return inner_.createAlphaTexture(width, height, alpha);
+    }
+    void updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) override {
+        inner_.updateAlphaTexture(t, y, rows, width, alpha);
+    }
     void endFrame() override { inner_.endFrame(); }
 
 private:
