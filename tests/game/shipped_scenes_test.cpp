@@ -74,7 +74,8 @@ TEST(ShippedScenes, HoldNoTestComponent) {
         ++scenes;
         std::vector<std::string> found;
         for (const json& o : file.value("objects", json::array())) collect(o, "", &found);
-        for (const auto& [name, t] : file.value("templates", json::object()).items()) collect(t, "template " + name, &found);
+        const json templates = file.value("templates", json::object());
+        for (const auto& [name, t] : templates.items()) collect(t, "template " + name, &found);
         for (const auto& f : found) ADD_FAILURE() << entry.path().filename().string() << ": " << f;
     }
     EXPECT_GT(scenes, 0) << "no scene files in " << dir;
