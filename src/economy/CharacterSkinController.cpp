@@ -54,7 +54,7 @@ void CharacterSkinController::onStart() {
         activeGraphic = skeletonView;
         show(skeletonView);
         SetSkin(first, false);
-        Log::info("加载玩家1保存的皮肤: " + first);
+        Log::info("加载玩家1保存的皮肤: " + clipForLog(first));
     } else if (second.empty()) {
         SwitchToPlayer1();
         Log::info("无保存皮肤，默认启用 Player1");
@@ -62,7 +62,7 @@ void CharacterSkinController::onStart() {
         activeGraphic = skeletonViewPlayer2;
         show(skeletonViewPlayer2);
         SetSkin(second, false);
-        Log::info("加载玩家2保存的皮肤: " + second);
+        Log::info("加载玩家2保存的皮肤: " + clipForLog(second));
     }
     animationSet1 = makeSet("idle", "ready_to_eat", "eat8", {"happy", "suprise"});
     animationSet2 = makeSet("idle", "before-eat", "eating", {"happyface-1", "happyface2"});
@@ -77,7 +77,7 @@ void CharacterSkinController::SetSkin(const std::string& skinName, bool save) {
     if (holdsSkin(skeletonView, skinName)) target = skeletonView;
     else if (holdsSkin(skeletonViewPlayer2, skinName)) target = skeletonViewPlayer2;
     else {
-        Log::error(format("皮肤 {0} 不属于任何角色的骨骼数据", skinName));
+        Log::error(format("皮肤 {0} 不属于任何角色的骨骼数据", clipForLog(skinName)));
         return;
     }
     show(target);
@@ -102,7 +102,7 @@ bool CharacterSkinController::SetSkinAutoSelect(const std::string& skinName) {
         activeGraphic = skeletonViewPlayer2;
         return true;
     }
-    Log::warning(format("未在任何骨骼数据中找到皮肤: {0}", skinName));
+    Log::warning(format("未在任何骨骼数据中找到皮肤: {0}", clipForLog(skinName)));
     return false;
 }
 
@@ -135,7 +135,7 @@ void CharacterSkinController::LoadSavedSkinForPlayer(int playerIndex) {
     activeGraphic = playerIndex == 1 ? skeletonView : skeletonViewPlayer2;
     SetSkin(name, false);
     savedSkinName = name;
-    Log::info(format("加载玩家{0}皮肤 {1}", playerIndex, name));
+    Log::info(format("加载玩家{0}皮肤 {1}", playerIndex, clipForLog(name)));
 }
 
 void CharacterSkinController::SaveCurrentSkin() {
@@ -144,7 +144,7 @@ void CharacterSkinController::SaveCurrentSkin() {
     auto& store = Engine::current().store();
     store.setString(key, savedSkinName);
     store.save();
-    Log::info("保存皮肤 " + savedSkinName + " 到 " + key);
+    Log::info("保存皮肤 " + clipForLog(savedSkinName) + " 到 " + key);
 }
 
 std::string CharacterSkinController::GetSaveKey() const {
