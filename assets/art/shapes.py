@@ -5,7 +5,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from draw import *  # noqa: E402,F403
-import characters, customers, extras, rigs  # noqa: E402
+import characters, customers, extras, hint, rigs  # noqa: E402
 
 def jelly_canvas(kind, colour, size):
     c = Canvas(size, size)
@@ -462,6 +462,7 @@ def sprites():
         rigs_page["stream_" + col] = (stream(col, *rigs.STREAM), None)
     rigs_page.update(extras.sprites(jelly))
     rigs_page.update(customers.sprites())
+    rigs_page.update(hint.sprites())
     bites = {}
     for m in range(1, 7):
         for col in COLOURS:
@@ -561,7 +562,7 @@ def main(out):
         f.write("Bite frames: `jelly_moldN_<colour>_bite1..3` have one, two and three bites taken out of "
                 "`jelly_moldN_<colour>` (which serves as frame 0), drawn at tray size with the same framing.\n\n"
                 "## Screen pieces\n\n")
-        for n, use in extras.USES.items():
+        for n, use in list(extras.USES.items()) + list(hint.USES.items()):
             f.write("- `%s`: %s\n" % (n, use))
         f.write("\n## Skeletons (`assets/skeletons/`, listed in `assets/scenes/assets.json`)\n\n"
                 "Streamers stand centred on their origin, about 520 units tall and 300 wide.\n\n")

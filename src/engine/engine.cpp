@@ -858,6 +858,7 @@ void Engine::dispatchPointer(const Input::Event& e) {
             Object* d = t;
             while (d && !takesDrag(*d)) d = d->parent();
             in.drag_ = d ? d : t;
+            ++in.presses_;
             if (in.onPress) guarded("pointer press", nullptr, [&] { in.onPress(t); });
             ev.pressPosition = e.pos;
             ev.pointerPress = t;

@@ -36,6 +36,9 @@ public:
     // its handlers run: a tap quicker than a frame, or one whose click loads another scene, is
     // still seen (the front-ends' tap sound).
     std::function<void(Object* pressed)> onPress;
+    // Pointer-downs delivered so far: a reader that keeps the last count sees every touch, a tap
+    // quicker than a frame included, without taking the front-ends' press hook.
+    long long pressCount() const { return presses_; }
 
     // Queued by front-ends; applied at the next frame's input step, in order.
     void queueKeyDown(Key k);
@@ -74,6 +77,7 @@ private:
     Ref<Object> press_;
     Ref<Object> drag_;        // what takes the drag: press_ itself, or the ancestor it is handed to
     bool handedOver_ = false;  // press_ was cancelled and drag_ (an ancestor) drags
+    long long presses_ = 0;
 };
 
 }  // namespace jl

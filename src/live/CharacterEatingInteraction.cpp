@@ -67,6 +67,7 @@ void CharacterEatingInteraction::checkRequest() {
     if (jellySprite == first->Jelly->sprite && ToppingSprite == first->Topping->sprite) {
         Log::info("获取奖励-----------------------------");
         CoinManager::Instance()->AddCoins(kRequestReward);
+        onRequestMatched.invoke();
     } else {
         Log::info("没有奖励！！！！！-----------------------------");
     }

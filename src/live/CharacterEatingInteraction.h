@@ -9,6 +9,7 @@
 #include "engine/assets.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "engine/ui.h"
 #include "game/CharacterAnimationSet.h"
 #include "live/JellyCtrl.h"
 #include "live/RequestPopupJelly.h"
@@ -35,6 +36,7 @@ public:
     bool isOver = false;                           // = false // the show is over; read by the stage flow
     Sprite jellySprite;                            // the requested jelly, read at start
     Sprite ToppingSprite;                          // the requested topping, read at start
+    ClickEvent onRequestMatched;                   // the scene's celebration of a jelly made as requested
 
     void RemoveJellyFromInteraction(JellyCtrl* jelly);
     // Whether the jelly touches the target area in use, as a bite needs.
@@ -58,6 +60,7 @@ public:
             .field("jellySprite", &CharacterEatingInteraction::jellySprite)
             .field("ToppingSprite", &CharacterEatingInteraction::ToppingSprite)
             .readonly("isReward", &CharacterEatingInteraction::isReward)
+            .field("onRequestMatched", &CharacterEatingInteraction::onRequestMatched)
             .staticProperty("Instance", [] { return Instance(); })
             .property("currentAnimSet", [](const CharacterEatingInteraction& c) {
                 auto set = c.currentSetOrNull();

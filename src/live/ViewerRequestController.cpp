@@ -11,6 +11,10 @@ namespace {
 [[maybe_unused]] const bool resetRegistered = (onResetStatics([] { ViewerRequestController::isFirst = false; }), true);
 }  // namespace
 
+void ViewerRequestController::onStart() {
+    if (requestAtStart) requestAtStart->GetRandomRequestJelly();
+}
+
 void ViewerRequestController::ShowViewerRequest() { startRoutine(WaitActive()); }
 
 void ViewerRequestController::ShowViewerRequestDoWait() {

@@ -94,6 +94,15 @@ Routine PartTimeController::ExecuteAfterDelay(float delay) {
     canClick = true;
 }
 
+int PartTimeController::NextIngredient() const {
+    if (!canClick || slotIndex < 0 || slotIndex >= static_cast<int>(requestTeaSlots.size())) return -1;
+    const Image* wanted = requestTeaSlots[static_cast<size_t>(slotIndex)].get();
+    if (!wanted) return -1;
+    for (size_t i = 0; i < sprites.size() && i < buttons.size(); ++i)
+        if (sprites[i] == wanted->sprite) return static_cast<int>(i);
+    return -1;
+}
+
 void PartTimeController::AssignRandomImagesToRequestTea() {
     if (sprites.empty()) {
         Log::error("Sprites array is empty.");
@@ -140,6 +149,7 @@ bool PartTimeController::AreImageSlotsEqual() {
 void PartTimeController::CheckImageSlotEquality() {
     if (AreImageSlotsEqual()) {
         Log::info("The image slots are the same and in the same order.-------匹配");
+        lastOrderWrong = false;
         ++currentCount;
         UpdateCurrentCountUI();
         yes->setActive(true);
@@ -151,6 +161,7 @@ void PartTimeController::CheckImageSlotEquality() {
         if (currentCount == kWinningCount && celebration) celebration->PlayFrom(yes.get(), 0, false);
     } else {
         Log::info("The image slots are different or in a different order.---------不匹配");
+        lastOrderWrong = true;
         no->setActive(true);
         ShowExpression(2);
         slotIndex = 0;

@@ -51,6 +51,9 @@ public:
     void ReplayShop();
     // A uniformly random customer; none (and a warning) when the list is empty.
     std::shared_ptr<Customer> GetRandomCustomer();
+    // The ingredient button the order asks for next, while taps count; -1 otherwise (the hint's
+    // target: after a wrong order it shows the right ingredient for the next try).
+    int NextIngredient() const;
 
     void onStart() override;
     void onUpdate() override;
@@ -86,6 +89,8 @@ public:
             .staticField("currentCount", &PartTimeController::currentCount)
             .readonly("canClick", &PartTimeController::canClick)
             .readonly("isShowTip", &PartTimeController::isShowTip)
+            .property("nextIngredient", [](const PartTimeController& p) { return p.NextIngredient(); })
+            .readonly("lastOrderWrong", &PartTimeController::lastOrderWrong)
             .op("ActivatePartTimeController", &PartTimeController::ActivatePartTimeController)
             .op("ReplayShop", &PartTimeController::ReplayShop)
             .op("GetRandomCustomer", &PartTimeController::GetRandomCustomer);
@@ -116,6 +121,7 @@ private:
     std::shared_ptr<Customer> currentCustomer;
     bool canClick = false;               // taps on the ingredients count
     bool isShowTip = false;              // the praise has been shown
+    bool lastOrderWrong = false;         // the last order judged was wrong (the hint comes sooner)
     bool finishScheduled = false;        // the finish panel has been scheduled
 };
 

@@ -5,6 +5,7 @@
 #include "game/GameManager.h"
 #include "game/registered.h"
 #include "ui/UIFloatController.h"
+#include "workshop/ChosenItem.h"
 #include "workshop/MakeJellyController.h"
 
 namespace jl {
@@ -94,6 +95,12 @@ void BottomButtonHandler::Pick() {
     GameManager::Instance()->jellyShapeClorItemData = choice;
     Log::info(format("当前记录的形状: {0}, 颜色: {1}", enumText(choice->Shape()), enumText(choice->Color())));
     SetImage();
+    // The bar shows which item is picked (and a bottle's colour on the big bottle) at once.
+    if (Object* bar = gameObject()->parent())
+        if (auto* chosen = bar->getComponent<ChosenItem>()) {
+            Image* icon = isBottle ? bottleImage.get() : modleImage.get();
+            chosen->Choose(gameObject(), icon ? icon->sprite : Sprite{}, isBottle);
+        }
     okButton->setActive(true);
     if (!target) {
         Log::warning("目标对象为 null，无法更新图像！");

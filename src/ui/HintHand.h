@@ -1,0 +1,98 @@
+// The helping hand: when the player has not touched the screen for a while, a hand shows the next
+// thing to do (a tap on a button, or a drag from one thing onto another) and the thing pulses. What
+// comes next is scene data: a list of steps, each with conditions on the game's own state (a field
+// of a component, or whether an object is shown) and the objects to point at; the first step whose
+// conditions hold and whose target is shown is the one the hand shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "scene/reflect.h"
+
+namespace jl {
+
+// One condition: a component's field (as the driver prints it: enum members by name, true/false,
+// numbers) or, with no component, an object's "active" (shown) or "activeSelf".
+struct HintCondition {
+    Ref<Component> component;  // = none // whose field is read
+    Ref<Object> object;        // = none // read when there is no component
+    std::string field;         // = "" // the field's name
+    std::string is;            // = "" // the value it must have
+    bool negate = false;       // = false // true: the value must differ from `is`
+
+    bool holds() const;
+
+    static void reflect(RecordBuilder<HintCondition>& r) {
+        r.field("component", &HintCondition::component)
+            .field("object", &HintCondition::object)
+            .field("field", &HintCondition::field)
+            .field("is", &HintCondition::is)
+            .field("not", &HintCondition::negate);
+    }
+};
+
+struct HintStep {
+    std::string name;                    // = "" // what the step is, for the log and the tests
+    std::vector<HintCondition> when;     // = {} // all must hold
+    std::vector<Ref<Object>> target;     // = {} // the first one shown is tapped, or dragged
+    int child = -1;                      // = -1 // >= 0: each target's child at this index (bars filled at run time)
+    std::vector<Ref<Object>> dropOn;     // = {} // set: a drag onto the first one shown; empty: a tap
+    float idleSeconds = -1;              // = -1 // the wait before the hand shows; < 0: the hand's own
+
+    static void reflect(RecordBuilder<HintStep>& r) {
+        r.field("name", &HintStep::name)
+            .field("when", &HintStep::when)
+            .field("target", &HintStep::target)
+            .field("child", &HintStep::child)
+            .field("dropOn", &HintStep::dropOn)
+            .field("idleSeconds", &HintStep::idleSeconds);
+    }
+};
+
+class HintHand : public Component {
+    JL_COMPONENT(HintHand)
+public:
+    float idleSeconds = 4;       // = 4 // seconds without a touch before the hand shows
+    float cycleSeconds = 1.6f;   // = 1.6 // one showing of the tap or the drag; it repeats while idle
+    float pulse = 0.08f;         // = 0.08 // how much the target grows at the top of its pulse
+    Ref<Object> hand;            // = none // the hand picture (its pivot at the fingertip), drawn on top
+    std::vector<HintStep> steps; // = {} // in priority order
+
+    void onStart() override;
+    void onUpdate() override;
+    void onDisabled() override;
+
+    template <class B>
+    static void reflect(B& t) {
+        t.field("idleSeconds", &HintHand::idleSeconds)
+            .field("cycleSeconds", &HintHand::cycleSeconds)
+            .field("pulse", &HintHand::pulse)
+            .field("hand", &HintHand::hand)
+            .field("steps", &HintHand::steps)
+            .readonly("idle", &HintHand::idle)
+            .readonly("showing", &HintHand::showing)
+            .readonly("shownStep", &HintHand::shownStep)
+            .readonly("shownTarget", &HintHand::shownTarget)
+            .readonly("shownDrop", &HintHand::shownDrop);
+    }
+
+private:
+    int currentStep(Object** from, Object** to) const;
+    void show(Object* from, Object* to);
+    void hide();
+
+    float idle = 0;              // seconds since the last touch or since the step changed
+    bool showing = false;        // the hand is on screen
+    std::string shownStep;       // the step the hand shows ("" when hidden)
+    Ref<Object> shownTarget;     // what it taps or where its drag starts
+    Ref<Object> shownDrop;       // where its drag ends (none for a tap)
+    int lastStep_ = -1;
+    Ref<Object> lastTarget_;
+    long long lastPresses_ = 0;
+    float phase_ = 0;            // seconds into the current showing
+    Vec3 targetScale_{1, 1, 1};  // the target's own scale, given back when the hand goes
+};
+
+}  // namespace jl
