@@ -194,9 +194,7 @@ public:
     // kMaxMessageText, is refused with a warning naming object and method, and runs nothing.
     bool sendMessageNow(const std::string& objectName, const std::string& method, const std::string& arg);
     static constexpr size_t kMaxMessageText = 4096;
-    // What a pointer-down at a world point would go to (the topmost object with a pointer handler),
-    // and what a down aimed at `o` goes to (o or its nearest ancestor with one); null: nothing.
-    Object* pointerTargetAt(Vec2 world) const { return hitTest(world); }
+    // What a pointer-down aimed at `o` goes to: o or its nearest ancestor with a pointer handler.
     Object* pointerTargetOf(Object* o) const { return handlerObject(o); }
 
     // ---- services

@@ -30,7 +30,7 @@ bool shown(Object* o) {
     Engine& e = engine();
     Object* handler = e.pointerTargetOf(o);
     if (!handler) return true;  // a drop area: nothing to hit
-    Object* hit = e.pointerTargetAt(centreOf(*o));
+    Object* hit = e.hitTest(centreOf(*o));
     return hit == handler || within(hit, o);
 }
 
