@@ -18,6 +18,7 @@
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"
+#include "platform/headless/monkey.h"
 
 #if __has_include("scene/scene_file.h")
 #include "scene/scene_file.h"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "usage: jellylive --headless [--scene NAME] [--script FILE|-] [--seed N] [--store PATH]\n"
     "                            [--now 2024-02-04T10:00:00+08:00] [--step SECONDS] [--scenes DIR]\n"
     "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log] [--no-host-app]\n"
+    "       jellylive --headless --monkey SECONDS [--seed N] [--scene NAME] [--script PREFIX] [--scenes DIR]\n"
+    "                            [--now DATE-TIME] [--echo-log]\n"
     "       jellylive --validate [FILE...]\n"
     "       jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--size WxH] [--frames N] [--mute] ...\n"
     "                 (the window; see src/platform/desktop/window_app.h)\n";
@@ -56,9 +59,38 @@ struct HeadlessArgs {
     std::string scene, script = "-", store, now, scenes;
     bool haveSeed = false, echoLog = false;
     bool hostApp = true;  // --no-host-app: play as the window and the page do by default
+    double monkeySeconds = -1;  // >= 0: the monkey player instead of a script
     unsigned long long seed = 0;
     float step = 1.f / 60.f;
 };
+
+// Random play with the game's checks; 1 when it finds a failure (printed with its shrunk script).
+int runMonkeyPlayer(const HeadlessArgs& a) {
+    jl::Log::setOutputEnabled(false);
+    jl::MonkeyOptions o;
+    o.seconds = a.monkeySeconds;
+    o.seed = a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis());
+    o.scene = a.scene;
+    o.scenesDir = a.scenes.empty() ? defaultScenesDir() : a.scenes;
+    if (!a.now.empty()) o.now = a.now;
+    o.verbose = a.echoLog;
+    if (a.script != "-") {
+        std::ifstream in(a.script);
+        if (!in) {
+            std::cerr << "jellylive: cannot read the script " << a.script << "\n";
+            return 2;
+        }
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            size_t first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && line[first] != '#') o.prefix.push_back(line);
+        }
+    }
+    jl::MonkeyResult r = jl::runMonkey(o, std::cout);
+    std::cout.flush();
+    if (r.failure && r.failure->kind == "setup") return 2;
+    return r.failure ? 1 : 0;
+}
 
 int runHeadless(const HeadlessArgs& a) {
     std::ifstream file;
@@ -182,6 +214,12 @@ int main(int argc, char** argv) {
         if (o == "--headless") headless = true;
         else if (o == "--echo-log") a.echoLog = true;
         else if (o == "--no-host-app") a.hostApp = false;
+        else if (o == "--monkey") {
+            char* end = nullptr;
+            if (!value(&v)) return usageError("--monkey wants game seconds");
+            a.monkeySeconds = std::strtod(v.c_str(), &end);
+            if (*end || !(a.monkeySeconds >= 0) || !std::isfinite(a.monkeySeconds)) return usageError("--monkey wants game seconds");
+        }
         else if (o == "--scene") { if (!value(&a.scene)) return usageError("--scene wants a name"); }
         else if (o == "--script") { if (!value(&a.script)) return usageError("--script wants a file or -"); }
         else if (o == "--store") { if (!value(&a.store)) return usageError("--store wants a path"); }
@@ -209,5 +247,6 @@ int main(int argc, char** argv) {
         std::cerr << "jellylive: the window front-end is not built yet; use --headless\n";
         return 2;
     }
+    if (a.monkeySeconds >= 0) return runMonkeyPlayer(a);
     return runHeadless(a);
 }

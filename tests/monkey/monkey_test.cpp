@@ -1,0 +1,148 @@
+// The monkey player on small fixture scenes with faults planted on purpose: each check must see its
+// fault, stay quiet on the sound path, and a failure must come back as a short list of inputs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "platform/headless/monkey.h"
+
+namespace jl {
+namespace {
+
+MonkeyOptions fixture(const std::string& scene) {
+    MonkeyOptions o;
+    o.scenesDir = std::string(JL_TEST_DIR) + "/fixtures/scenes/monkey";
+    o.scene = scene;
+    o.seed = 7;
+    o.hangSeconds = 30;
+    return o;
+}
+
+struct Quiet {
+    Quiet() { Log::setOutputEnabled(false); }
+    ~Quiet() { Log::setOutputEnabled(true); }
+};
+
+// Plays lines one by one; the first failure's kind, or "" when none.
+std::string kindAfter(const MonkeyOptions& o, const std::vector<std::string>& lines) {
+    MonkeyGame game(o);
+    std::string err;
+    EXPECT_TRUE(game.start(&err)) << err;
+    for (auto& l : lines)
+        if (auto f = game.play(l)) return f->kind;
+    return "";
+}
+
+TEST(Monkey, EachCheckSeesItsFaultAndOnlyIt) {
+    Quiet q;
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* kind;
+    } cases[] = {
+        {"a tap on a plain button", {"tap -600,300", "wait 1"}, ""},
+        {"the two taps of the planted fault", {"tap -600,300", "tap 600,300"}, "error"},
+        {"the fault's second tap alone", {"tap 600,300", "wait 1"}, ""},
+        {"a purchase: coins and item in one commit", {"call /Canvas/Manager.MkyFixture.Buy"}, ""},
+        {"coins paid with nothing bought", {"call /Canvas/Manager.MkyFixture.Pay"}, "payment"},
+        {"an item owned without paying", {"call /Canvas/Manager.MkyFixture.Gift"}, "payment"},
+        {"a negative balance", {"call /Canvas/Manager.MkyFixture.Overdraw"}, "balance"},
+        {"a piece dropped inside the canvas", {"swipe 300,-200 to 600,100 0.3", "wait 3", "tap 0,0"}, ""},
+        {"a piece dropped in the bars beside the canvas", {"swipe 300,-200 to 1100,100 0.3", "wait 1", "wait 2"}, "outside"},
+        {"a piece back inside before it counts", {"swipe 300,-200 to 1100,100 0.3", "swipe 1100,100 to 0,0 0.3", "wait 3"}, ""},
+        {"a line the driver cannot carry out", {"tap nowhere"}, "driver"},
+    };
+    for (auto& c : cases) EXPECT_EQ(kindAfter(fixture("Lab"), c.lines), c.kind) << c.name;
+}
+
+TEST(Monkey, TheWayHomeIsFoundThroughWhatAFingerReaches) {
+    Quiet q;
+    struct Case {
+        const char* scene;
+        std::vector<std::string> before;
+        bool reachable;
+    } cases[] = {
+        {"Home", {}, true},
+        {"Room", {}, true},                           // Close sits on a panel among decoys
+        {"Trap", {}, false},                          // nothing there leads back
+        {"Home", {"tap 0,0", "wait 1"}, false},       // into the trap by a tap
+        {"Home", {"tap -500,0", "wait 1"}, true},
+    };
+    for (auto& c : cases) {
+        MonkeyGame game(fixture(c.scene));
+        std::string err;
+        ASSERT_TRUE(game.start(&err)) << err;
+        for (auto& l : c.before) ASSERT_FALSE(game.play(l)) << l;
+        std::string where = game.activeSceneName();
+        auto f = game.checkHome();
+        EXPECT_EQ(!f, c.reachable) << c.scene << " then " << c.before.size() << " inputs";
+        if (f) {
+            EXPECT_EQ(f->kind, "home");
+        }
+        // The search plays in copies of the process: this game is where it was.
+        EXPECT_EQ(game.activeSceneName(), where);
+    }
+}
+
+TEST(Monkey, AFailureComesBackAsAShortScriptThatShowsIt) {
+    Quiet q;
+    MonkeyOptions o = fixture("Lab");
+    o.seconds = 600;
+    o.checkpointSeconds = 0;
+    std::ostringstream out;
+    MonkeyResult r = runMonkey(o, out);
+    ASSERT_TRUE(r.failure) << out.str();
+    EXPECT_EQ(r.failure->kind, "error");
+    EXPECT_EQ(r.failure->detail, "tripped after arming");
+    // The planted fault takes two taps; whatever else led there is gone.
+    EXPECT_LE(r.shrunk.size(), 3u) << out.str();
+    EXPECT_LT(r.shrunk.size(), r.lines.size());
+    EXPECT_TRUE(monkeyReproduces(o, r.shrunk, *r.failure));
+    // The printed script starts the same game and plays the shrunk inputs.
+    std::string script = monkeyScript(o, r.shrunk, &*r.failure);
+    EXPECT_NE(out.str().find(script), std::string::npos);
+    EXPECT_EQ(script.rfind("# args: --scenes " + o.scenesDir + " --scene Lab --seed 7 --now ", 0), 0u) << script;
+    for (auto& l : r.shrunk) EXPECT_NE(script.find("\n" + l + "\n"), std::string::npos);
+}
+
+TEST(Monkey, ACrashStillLeavesTheSeedAndTheInputs) {
+    Quiet q;
+    MonkeyOptions o = fixture("Crash");
+    o.seconds = 60;
+    std::ostringstream out;
+    MonkeyResult r = runMonkey(o, out);
+    ASSERT_TRUE(r.failure) << out.str();
+    EXPECT_EQ(r.failure->kind, "crash");
+    ASSERT_FALSE(r.shrunk.empty());
+    EXPECT_LE(r.shrunk.size(), 2u) << out.str();
+    EXPECT_NE(out.str().find("seed 7"), std::string::npos);
+}
+
+TEST(Monkey, TheSameSeedPlaysTheSameGame) {
+    Quiet q;
+    MonkeyOptions o = fixture("Home");
+    o.seconds = 120;
+    o.checkpointSeconds = 0;
+    auto play = [&] {
+        MonkeyGame game(o);
+        std::string err;
+        EXPECT_TRUE(game.start(&err)) << err;
+        std::mt19937_64 rng(o.seed);
+        std::vector<std::string> lines;
+        while (game.engine().time() < 60 && lines.size() < 400)
+            for (auto& l : game.nextInput(rng)) {
+                lines.push_back(l);
+                game.play(l);
+            }
+        return lines;
+    };
+    EXPECT_EQ(play(), play());
+}
+
+}  // namespace
+}  // namespace jl
