@@ -178,8 +178,6 @@ public:
 
     // ---- input and messages
     Input& input() { return input_; }
-    // What a pointer down at a world point goes to: the topmost object with a pointer handler there.
-    Object* hitTest(Vec2 world) const;
     // A host callback: calls `method` on the active object named `objectName` with one text, at the
     // next input step. Dispatch by name is done by the scene layer (setMessageDispatcher).
     void postMessage(std::string objectName, std::string method, std::string arg);

@@ -90,19 +90,6 @@ std::string digitsOut(const std::string& s) {
     return r;
 }
 
-bool parsePoint(const std::string& w, Vec2* p) {
-    auto comma = w.find(',');
-    if (comma == std::string::npos) return false;
-    char* end = nullptr;
-    std::string a = w.substr(0, comma), b = w.substr(comma + 1);
-    double x = std::strtod(a.c_str(), &end);
-    if (a.empty() || *end) return false;
-    double y = std::strtod(b.c_str(), &end);
-    if (b.empty() || *end || !std::isfinite(x) || !std::isfinite(y)) return false;
-    *p = {static_cast<float>(x), static_cast<float>(y)};
-    return true;
-}
-
 std::string pointText(Vec2 p) {
     return std::to_string(static_cast<long>(std::lround(p.x))) + "," + std::to_string(static_cast<long>(std::lround(p.y)));
 }
@@ -297,35 +284,6 @@ bool MonkeyGame::start(std::string* error) {
         }
         if (coinLowered && !staminaRaised) st.fail("payment", "the panel's coins went down and no stamina was bought");
     };
-    // Finger commands for a driver that does not have them yet: a tap and a swipe through the hit test.
-    s.driver->extraCommand = [this](const std::vector<std::string>& w, std::string* err) {
-        Input& in = s_->engine->input();
-        Vec2 a, b;
-        double secs = 0;
-        if (w[0] == "tap" && w.size() == 2 && parsePoint(w[1], &a)) {
-            in.queuePointerDown(a);
-            s_->driver->frame();
-            in.queuePointerUp(a);
-            s_->driver->frame();
-            return true;
-        }
-        if (w[0] == "swipe" && w.size() >= 4 && w[2] == "to" && parsePoint(w[1], &a) && parsePoint(w[3], &b)) {
-            if (w.size() == 5) secs = std::strtod(w[4].c_str(), nullptr);
-            in.queuePointerDown(a);
-            s_->driver->frame();
-            int n = std::max(1, static_cast<int>(std::lround(secs / s_->engine->fixedStep())));
-            for (int i = 1; i <= n; ++i) {
-                float t = static_cast<float>(i) / static_cast<float>(n);
-                in.queuePointerMove(a + (b - a) * t);
-                s_->driver->frame();
-            }
-            in.queuePointerUp(b);
-            s_->driver->frame();
-            return true;
-        }
-        if (w[0] == "tap" || w[0] == "swipe") *err = "usage: tap X,Y / swipe X,Y to X,Y [SECONDS]";
-        return false;
-    };
     s.driver->afterFrame = [this] {
         State& st = *s_;
         if (auto coins = CoinManager::Instance(); coins && coins->currentCoins < 0)
@@ -427,6 +385,7 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
             if (r->name() == "Canvas") canvas = boxOf(*r);
     std::vector<Box> taps, drags, spots;
     std::vector<std::string> tapPaths;
+    std::vector<double> tapWeights;  // the way home is there for the checks; a child plays on
     e.forEachRoot([&](Object& root) {
         root.walk([&](const Object& o) {
             if (!o.activeInHierarchy()) return false;
@@ -436,6 +395,7 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
             if (takesTap(o) && e.hitTest(b.centre()) == &o) {
                 taps.push_back(b);
                 tapPaths.push_back(o.path());
+                tapWeights.push_back(homeScore(o) >= 100 ? 0.2 : 1.0);
             }
             if (takesDrag(o)) drags.push_back(b);
             if (b.w() < canvas.w() * 0.9f) spots.push_back(b);
@@ -467,7 +427,7 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
     auto tapPoint = [&] {
         if (taps.empty() || uni(0, 1) < 0.15) return anywhere(0.2);
         std::vector<double> w;
-        for (auto& p : tapPaths) w.push_back(1.0 / (1.0 + s_->tapped[p]));
+        for (size_t i = 0; i < tapPaths.size(); ++i) w.push_back(tapWeights[i] / (1.0 + s_->tapped[tapPaths[i]]));
         size_t i = std::discrete_distribution<size_t>(w.begin(), w.end())(rng);
         ++s_->tapped[tapPaths[i]];
         return inside(taps[i]);
@@ -475,6 +435,8 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
 
     std::vector<std::string> lines;
     double r = uni(0, 1);
+    // Something on screen that can be dragged draws a child's finger to it.
+    if (!drags.empty() && r < 0.45 && uni(0, 1) < 0.3) r = 0.61;
     if (r < 0.45) {
         lines.push_back("tap " + pointText(tapPoint()));
     } else if (r < 0.53) {
@@ -489,7 +451,7 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
         double d = uni(0, 1);
         Vec2 to = d < 0.4 && !goals.empty() ? goals[pick(goals.size())].centre()
                   : d < 0.6 && !spots.empty() ? spots[pick(spots.size())].centre()
-                                              : anywhere(d < 0.85 ? 0.0 : 1.0);
+                                              : anywhere(d < 0.8 ? 0.0 : 1.0);
         double secs = uni(0, 1) < 0.3 ? uni(8, 25) : uni(0.1, 2.5);
         lines.push_back("swipe " + pointText(from) + " to " + pointText(to) + " " + secondsText(secs));
     } else if (r < 0.81) {
@@ -499,8 +461,12 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
         // A long hold: the finger rests, moving a little as fingers do.
         Vec2 at = tapPoint();
         lines.push_back("swipe " + pointText(at) + " to " + pointText(at + Vec2{2, 1}) + " " + secondsText(uni(0.8, 3)));
-    } else if (r < 0.90) {
+    } else if (r < 0.89) {
         lines.push_back(std::string("key ") + kKeys[pick(std::size(kKeys))]);
+    } else if (r < 0.91) {
+        // The mouse wheel of the window and the browser.
+        int notches = static_cast<int>(std::uniform_int_distribution<int>(-4, 4)(rng));
+        lines.push_back("wheel " + pointText(tapPoint()) + " " + std::to_string(notches == 0 ? 1 : notches));
     } else {
         lines.push_back("wait " + secondsText(uni(0.5, 4)));
     }

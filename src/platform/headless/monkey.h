@@ -1,6 +1,6 @@
 // The monkey player: random taps, double taps, swipes, drags, long holds and keys through the
 // engine's hit test, with the game's invariants checked all along. Every input is a driver script
-// line (`tap X,Y`, `swipe X,Y to X,Y S`, `key K`, `wait S`) run by a Driver, so a failure's input
+// line (`tap X,Y`, `swipe X,Y to X,Y S`, `wheel X,Y N`, `key K`, `wait S`) run by a Driver, so a failure's input
 // list is a script that plays it again.
 //
 // How a run is organised (runMonkey):
