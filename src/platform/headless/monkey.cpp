@@ -188,6 +188,7 @@ struct MonkeyGame::State {
     std::optional<MonkeyFailure> failure;
     std::string lastError;
     bool inLive = false;
+    bool beenHome = false;
     std::map<std::string, int> tapped;  // taps aimed at each object, by path
     std::string lastScene;
     double trayEmptySince = -1;
@@ -290,6 +291,7 @@ bool MonkeyGame::start(std::string* error) {
             st.fail("balance", "the balance is " + std::to_string(coins->currentCoins));
         const Scene* sc = st.engine->activeScene();
         const std::string& name = sc ? sc->name : std::string();
+        if (name == options_.homeScene) st.beenHome = true;
         if (name != st.lastScene) {
             st.lastScene = name;
             if (sc && std::find(stats_.scenes.begin(), stats_.scenes.end(), sc->name) == stats_.scenes.end())
@@ -552,10 +554,14 @@ bool MonkeyGame::searchHome(int depth) {
 }
 
 std::optional<MonkeyFailure> MonkeyGame::checkHome() {
-    ++stats_.checkpoints;
 #if JL_MONKEY_FORKS
     State& s = *s_;
     if (s.failure) return s.failure;
+    // The entry screen's consent is the parent's to give, behind a gate a child cannot pass: until
+    // the game has been Home once, its entry scene has no way there for a child, by design.
+    const Scene* sc = s.engine->activeScene();
+    if (!s.beenHome && sc && sc->buildIndex == 0) return std::nullopt;
+    ++stats_.checkpoints;
     // Greedy first, the most likely button each time: one short play when the way is plain.
     if (inFork([&] {
             s.checking = false;
