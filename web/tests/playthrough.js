@@ -30,7 +30,7 @@ async function playGame(page, t, shots) {
   await h.until(page, "MakeJellyController.currentStep", "选择瓶子");
   await h.until(page, "/Canvas/Workshop/Bar/Content.childCount", 12);
   await h.until(page, "/Canvas/Workshop/Bar.active", true);
-  await h.wait(page, 0.6);  // the bar's float back up
+  await h.wait(page, 1.1);  // the bar's float back up: a second, and its buttons take no tap while it moves
   await h.click(page, "/Canvas/Workshop/Bar/Content/2");
   await h.until(page, "GameManager.jellyShapeClorItemData.color", "Cyan");
   await h.click(page, "/Canvas/Workshop/BigBottle");
@@ -47,7 +47,7 @@ async function playGame(page, t, shots) {
   await h.until(page, "/Canvas/Workshop/MouldTarget.active", false);
   await h.until(page, "/Canvas/Workshop/Bar/Content.childCount", 6);
   await h.until(page, "/Canvas/Workshop/Bar.active", true);
-  await h.wait(page, 0.6);
+  await h.wait(page, 1.1);
   await h.click(page, "/Canvas/Workshop/Bar/Content/1");
   await h.until(page, "/Canvas/Workshop/Holder/Jelly/Topping.sprite", "topping2");
   await h.click(page, "/Canvas/Workshop/OK");

@@ -80,7 +80,7 @@ test("a finger drags the fan onto the jelly and cools it; a second finger does n
   await tap(page, "/Canvas/Workshop/OK");
   await h.until(page, "/Canvas/Workshop/Bar/Content.childCount", 12);
   await h.until(page, "/Canvas/Workshop/Bar.active", true);
-  await h.wait(page, 0.6);  // the bar's float back up
+  await h.wait(page, 1.1);  // the bar's float back up: a second, and its buttons take no tap while it moves
   await tap(page, "/Canvas/Workshop/Bar/Content/2");
   await h.until(page, "GameManager.jellyShapeClorItemData.color", "Cyan");
   await tap(page, "/Canvas/Workshop/BigBottle");
