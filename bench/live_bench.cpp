@@ -7,18 +7,18 @@
 #include <sstream>
 #include <string>
 
-#include "economy/CharacterSkinController.h"
-#include "economy/CoinManager.h"
+#include "game/economy/CharacterSkinController.h"
+#include "game/economy/CoinManager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "game/GameManager.h"
-#include "live/CharacterEatingInteraction.h"
-#include "live/Comment.h"
-#include "live/JellyCtrl.h"
-#include "live/LiveComment.h"
-#include "live/RequestPopupJelly.h"
-#include "live/SwitchCharacterEating.h"
+#include "game/flow/GameManager.h"
+#include "game/live/CharacterEatingInteraction.h"
+#include "game/live/Comment.h"
+#include "game/live/JellyCtrl.h"
+#include "game/live/LiveComment.h"
+#include "game/live/RequestPopupJelly.h"
+#include "game/live/SwitchCharacterEating.h"
 #include "platform/headless/driver.h"
 #include "scene/scene_file.h"
 #include "skeleton/skeleton_data.h"
@@ -111,9 +111,9 @@ void BM_LiveStreamFrame(benchmark::State& state) {
 BENCHMARK(BM_LiveStreamFrame)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 // Two shows with the reward and the reload between them (about 40 s of game time): the driver test
-// tests/live/two_play_throughs.jls, which checks the balance at the end.
+// tests/game/live/two_play_throughs.jls, which checks the balance at the end.
 std::string playThroughScript() {
-    std::ifstream in(std::string(JL_SOURCE_DIR) + "/tests/live/two_play_throughs.jls");
+    std::ifstream in(std::string(JL_SOURCE_DIR) + "/tests/game/live/two_play_throughs.jls");
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "platform/sqlite/sqlite_store.h"
 
 namespace {
 

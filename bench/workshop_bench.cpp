@@ -11,8 +11,8 @@
 #include "engine/log.h"
 #include "scene/scene_file.h"
 #include "skeleton/skeleton_view.h"
-#include "workshop/MakeJellyController.h"
-#include "workshop/SetModel.h"
+#include "game/workshop/MakeJellyController.h"
+#include "game/workshop/SetModel.h"
 
 using namespace jl;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver_fixture.h"
+#include "support/driver_fixture.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"

@@ -11,7 +11,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "host/AreaAdMgr.h"
+#include "game/host/AreaAdMgr.h"
 
 namespace {
 std::string gText;

@@ -13,7 +13,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "host/ADSS.h"
+#include "game/host/ADSS.h"
 #include "scene/scene_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services.h"
-#include "host/AreaAdMgr.h"
+#include "game/host/AreaAdMgr.h"
 #include "nlohmann/json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "platform/sqlite/sqlite_store.h"
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"

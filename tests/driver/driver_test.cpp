@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <thread>
 
-#include "driver/driver_fixture.h"
+#include "support/driver_fixture.h"
 #include "engine/random.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"

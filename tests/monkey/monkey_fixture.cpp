@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "economy/CoinManager.h"
+#include "game/economy/CoinManager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"

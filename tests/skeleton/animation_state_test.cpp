@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "skeleton/animation_state.h"
-#include "skeleton_test_util.h"
+#include "support/skeleton_test_util.h"
 
 namespace jl {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "skeleton/skeleton_data.h"
-#include "skeleton_test_util.h"
+#include "support/skeleton_test_util.h"
 
 namespace jl {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "skeleton/skeleton.h"
-#include "skeleton_test_util.h"
+#include "support/skeleton_test_util.h"
 
 namespace jl {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/audio_recorder.h"
+#include "support/audio_recorder.h"
 #include "engine/ui.h"
 #include "skeleton/skeleton_view.h"
-#include "skeleton_test_util.h"
+#include "support/skeleton_test_util.h"
 
 namespace jl {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
-#include "host/host_call.h"
+#include "game/host/host_call.h"
 
 namespace jl {
 

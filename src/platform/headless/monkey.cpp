@@ -13,16 +13,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/CoinManager.h"
-#include "economy/SkinButtonController.h"
-#include "economy/CharacterSkinController.h"
+#include "game/economy/CoinManager.h"
+#include "game/economy/SkinButtonController.h"
+#include "game/economy/CharacterSkinController.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
-#include "live/CharacterEatingInteraction.h"
-#include "workshop/FanAndFoodInteraction.h"
+#include "game/live/CharacterEatingInteraction.h"
+#include "game/workshop/FanAndFoodInteraction.h"
 #include "platform/headless/driver.h"
 #include "scene/scene_file.h"
 #include "skeleton/skeleton_data.h"

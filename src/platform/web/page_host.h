@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/services.h"
-#include "host/host_call.h"
+#include "game/host/host_call.h"
 
 namespace jl {
 

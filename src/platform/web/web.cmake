@@ -6,8 +6,7 @@ set(JL_WEB_STAGE ${CMAKE_BINARY_DIR}/web-assets)
 
 file(GLOB JL_WEB_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/web/browser/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/audio/*.cpp)
-# The GL ES 2 backend serves WebGL 1 unchanged.
-add_executable(jellylive ${JL_WEB_SRCS} ${CMAKE_SOURCE_DIR}/src/platform/desktop/gles_backend.cpp)
+add_executable(jellylive ${JL_WEB_SRCS})
 target_compile_options(jellylive PRIVATE ${JL_WARN})
 target_link_libraries(jellylive PRIVATE jl_game jl_scene jl_headless jl_render)
 jl_link_whole(jellylive)

@@ -9,14 +9,9 @@ foreach(dir nlohmann stb)
   endif()
   file(CREATE_LINK /usr/include/${dir} ${JL_WEB_INCLUDE}/${dir} SYMBOLIC)
 endforeach()
-# The settings store's source also holds the SQLite store, which the web build never opens
-# (localStorage keeps its values): its header is enough, and the linker drops the unused store.
-file(CREATE_LINK /usr/include/sqlite3.h ${JL_WEB_INCLUDE}/sqlite3.h SYMBOLIC)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${JL_WEB_INCLUDE})
-add_library(SQLite::SQLite3 INTERFACE IMPORTED)
-target_include_directories(SQLite::SQLite3 SYSTEM INTERFACE ${JL_WEB_INCLUDE})
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # C++ exceptions carry the game's fault containment (a null reference ends one handler, not the game).

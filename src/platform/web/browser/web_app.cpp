@@ -26,7 +26,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/ui.h"
-#include "platform/desktop/gles_backend.h"
+#include "render/gles/gles_backend.h"
 #include "platform/web/browser/browser_atlas.h"
 #include "platform/headless/driver.h"
 #include "platform/web/browser/web_services.h"

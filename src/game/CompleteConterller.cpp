@@ -1,9 +1,0 @@
-#include "game/CompleteConterller.h"
-
-#include "scene/reflect.h"
-
-namespace jl {
-
-JL_REGISTER(CompleteConterller)
-
-}  // namespace jl

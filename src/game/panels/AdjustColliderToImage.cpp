@@ -1,0 +1,18 @@
+#include "game/panels/AdjustColliderToImage.h"
+
+namespace jl {
+
+JL_REGISTER(AdjustColliderToImage)
+
+void AdjustColliderToImage::onStart() {
+    image = getComponent<Image>();
+    boxCollider = getComponent<BoxCollider2D>();
+    AdjustColliderSize();
+}
+
+void AdjustColliderToImage::AdjustColliderSize() {
+    boxCollider->size = image->rect().sizeDelta();
+    boxCollider->offset = {0, 0};
+}
+
+}  // namespace jl

@@ -1,0 +1,186 @@
+#include "game/panels/HintHand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+
+namespace jl {
+
+namespace {
+
+Vec2 centreOf(const Object& o) {
+    auto c = o.rect().worldCorners();
+    return {(c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f};
+}
+
+bool within(const Object* o, const Object* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// Shown: active, pressable if it is a button, and not under something else that would take the
+// touch (a panel or a popup over it), so the hand never points at what a finger cannot reach.
+bool shown(Object* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    if (auto* b = o->getComponent<Button>(); b && (!b->enabled() || !b->interactable)) return false;
+    Engine& e = engine();
+    Object* handler = e.pointerTargetOf(o);
+    if (!handler) return true;  // a drop area: nothing to hit
+    Object* hit = e.hitTest(centreOf(*o));
+    return hit == handler || within(hit, o);
+}
+
+Object* firstShown(const std::vector<Ref<Object>>& list, int child) {
+    for (auto& r : list) {
+        Object* o = r.get();
+        if (o && child >= 0) o = o->child(child);
+        if (shown(o)) return o;
+    }
+    return nullptr;
+}
+
+float smooth(float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+bool HintCondition::holds() const {
+    std::string value;
+    if (Component* c = component.get()) {
+        auto v = readField(*c, field);
+        if (!v) return false;
+        value = v->is_string() ? v->get<std::string>() : v->dump();
+    } else if (Object* o = object.get()) {
+        bool a = field == "activeSelf" ? o->activeSelf() : o->activeInHierarchy();
+        value = a ? "true" : "false";
+    } else {
+        return false;  // what it reads is gone: the step does not apply
+    }
+    return (value == is) != negate;
+}
+
+void HintHand::onStart() {
+    // A misspelt field would silently never match: say so once, with the step.
+    for (auto& s : steps)
+        for (auto& c : s.when)
+            if (Component* comp = c.component.get(); comp && !readField(*comp, c.field))
+                Log::error("HintHand: step \"" + s.name + "\" reads " + comp->typeName() + "." + c.field +
+                           ", which does not exist");
+    if (hand) hand->setActive(false);
+    lastPresses_ = engine().input().pressCount();
+}
+
+int HintHand::currentStep(Object** from, Object** to) const {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const HintStep& s = steps[i];
+        if (!std::all_of(s.when.begin(), s.when.end(), [](const HintCondition& c) { return c.holds(); })) continue;
+        Object* f = firstShown(s.target, s.child);
+        if (!f) continue;
+        Object* t = nullptr;
+        if (!s.dropOn.empty()) {
+            for (auto& r : s.dropOn)
+                if (r && r->activeInHierarchy()) {
+                    t = r.get();
+                    break;
+                }
+            if (!t) continue;
+        }
+        *from = f;
+        *to = t;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void HintHand::onUpdate() {
+    Input& in = engine().input();
+    bool touched = in.pressCount() != lastPresses_ || in.pointerPressed();
+    lastPresses_ = in.pressCount();
+
+    Object* from = nullptr;
+    Object* to = nullptr;
+    int step = currentStep(&from, &to);
+    if (touched || step != lastStep_ || from != lastTarget_.get()) {
+        // A touch, or the game moved on: the child is doing something; wait again from now.
+        hide();
+        idle = 0;
+        lastStep_ = step;
+        lastTarget_ = from;
+        return;
+    }
+    if (step < 0) return;
+    idle += engine().deltaTime();
+    float wait = steps[static_cast<size_t>(step)].idleSeconds >= 0 ? steps[static_cast<size_t>(step)].idleSeconds
+                                                                   : idleSeconds;
+    if (idle + 1e-6f < wait) return;
+    if (!showing) {
+        shownStep = steps[static_cast<size_t>(step)].name;
+        shownTarget = from;
+        targetScale_ = from->rect().localScale();
+        showing = true;
+        phase_ = 0;
+        Log::info("提示: " + shownStep);
+    } else {
+        phase_ += engine().deltaTime();
+    }
+    shownDrop = to;
+    show(from, to);
+}
+
+void HintHand::show(Object* from, Object* to) {
+    float cycle = cycleSeconds > 0 ? cycleSeconds : 1.6f;
+    float t = std::fmod(phase_, cycle) / cycle;
+    // The target breathes once a cycle.
+    float grow = 1 + pulse * 0.5f * (1 - std::cos(2 * 3.14159265f * t));
+    from->rect().setLocalScale({targetScale_.x * grow, targetScale_.y * grow, targetScale_.z});
+
+    Object* h = hand.get();
+    if (!h) return;
+    h->setActive(true);
+    Vec2 a = centreOf(*from);
+    Vec2 p = a;
+    float press = 0;  // 0 up .. 1 pressed
+    float alpha = 1;
+    if (to) {
+        // Press on the thing, carry it over, let go, fade.
+        Vec2 b = centreOf(*to);
+        float m = smooth((t - 0.15f) / 0.6f);
+        p = {a.x + (b.x - a.x) * m, a.y + (b.y - a.y) * m};
+        press = t < 0.75f ? smooth(t / 0.15f) : 1 - smooth((t - 0.75f) / 0.1f);
+        alpha = t < 0.9f ? 1 : 1 - smooth((t - 0.9f) / 0.1f);
+    } else {
+        // Come in from the side, press, lift.
+        float in = smooth(t / 0.25f);
+        p = {a.x + 60 * (1 - in), a.y - 60 * (1 - in)};
+        press = t < 0.25f ? 0 : t < 0.4f ? smooth((t - 0.25f) / 0.15f) : 1 - smooth((t - 0.4f) / 0.2f);
+        alpha = in;
+    }
+    h->rect().setWorldPosition({p.x, p.y, 0});
+    float s = 1 - 0.15f * press;
+    h->rect().setLocalScale({s, s, 1});
+    if (auto* img = h->getComponent<Image>()) img->color.a = alpha;
+}
+
+void HintHand::hide() {
+    if (showing) {
+        if (Object* t = shownTarget.get()) t->rect().setLocalScale(targetScale_);
+    }
+    showing = false;
+    shownStep.clear();
+    shownTarget = nullptr;
+    shownDrop = nullptr;
+    phase_ = 0;
+    if (hand) hand->setActive(false);
+}
+
+void HintHand::onDisabled() { hide(); }
+
+JL_REGISTER(HintHand)
+
+}  // namespace jl

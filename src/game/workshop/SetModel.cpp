@@ -1,0 +1,11 @@
+#include "game/workshop/SetModel.h"
+
+#include "game/flow/GameManager.h"
+
+namespace jl {
+
+void SetModel::onUpdate() { GameManager::Instance()->ApplyShapeToSkeleton(skeletonView); }
+
+JL_REGISTER(SetModel)
+
+}  // namespace jl

@@ -1,0 +1,407 @@
+#include "render/gles/gles_backend.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/log.h"
+
+namespace jl {
+
+namespace {
+
+constexpr int kMaxQuads = 16384;
+
+const char* kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_col;
+uniform vec4 u_xform;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+    v_uv = a_uv;
+    v_col = a_col;
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = texture2D(u_tex, v_uv) * v_col;
+}
+)";
+
+// Alpha textures (the glyphs) are white with that alpha.
+const char* kAlphaFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_tex;
+varying vec2 v_uv;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = vec4(v_col.rgb, v_col.a * texture2D(u_tex, v_uv).a);
+}
+)";
+
+// Plain colour quads and stencil writes: no texture to fetch.
+const char* kSolidVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec4 a_col;
+uniform vec4 u_xform;
+varying vec4 v_col;
+void main() {
+    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+    v_col = a_col;
+}
+)";
+
+const char* kSolidFragmentShader = R"(
+precision mediump float;
+varying vec4 v_col;
+void main() {
+    gl_FragColor = v_col;
+}
+)";
+
+GLuint compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(jl::format("shader does not compile: {0}", std::string(log)));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vertex, const char* fragment) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, 0, "a_pos");
+    glBindAttribLocation(p, 1, "a_uv");
+    glBindAttribLocation(p, 2, "a_col");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::error(jl::format("shader program does not link: {0}", std::string(log)));
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+GlesBackend::GlesBackend() {
+    GLuint p = link(kVertexShader, kFragmentShader), alpha = link(kVertexShader, kAlphaFragmentShader),
+           solid = link(kSolidVertexShader, kSolidFragmentShader);
+    if (!p || !alpha || !solid) {
+        for (GLuint x : {p, alpha, solid})
+            if (x) glDeleteProgram(x);
+        return;
+    }
+    program_ = p;
+    alpha_ = alpha;
+    solid_ = solid;
+    uXform_ = glGetUniformLocation(p, "u_xform");
+    uTex_ = glGetUniformLocation(p, "u_tex");
+    uAlphaXform_ = glGetUniformLocation(alpha, "u_xform");
+    uAlphaTex_ = glGetUniformLocation(alpha, "u_tex");
+    uSolidXform_ = glGetUniformLocation(solid, "u_xform");
+
+    std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
+    for (int q = 0; q < kMaxQuads; ++q) {
+        auto b = static_cast<uint16_t>(q * 4);
+        uint16_t* i = &idx[static_cast<size_t>(q) * 6];
+        i[0] = b, i[1] = static_cast<uint16_t>(b + 1), i[2] = static_cast<uint16_t>(b + 2);
+        i[3] = b, i[4] = static_cast<uint16_t>(b + 2), i[5] = static_cast<uint16_t>(b + 3);
+    }
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &looseVbo_);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = static_cast<unsigned>(createTexture(1, 1, white));
+}
+
+GlesBackend::~GlesBackend() {
+    if (program_) glDeleteProgram(program_);
+    if (solid_) glDeleteProgram(solid_);
+    if (alpha_) glDeleteProgram(alpha_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (looseVbo_) glDeleteBuffers(1, &looseVbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (white_) glDeleteTextures(1, &white_);
+}
+
+// A new texture, bound, filtered linearly and clamped at its edges, with `format` pixels.
+static GLuint newTexture(int w, int h, GLenum format, const uint8_t* pixels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, format == GL_ALPHA ? 1 : 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return t;
+}
+
+TextureId GlesBackend::createTexture(int w, int h, const uint8_t* rgba) {
+    boundTexture_ = newTexture(w, h, GL_RGBA, rgba);
+    return static_cast<TextureId>(boundTexture_);
+}
+
+TextureId GlesBackend::createAlphaTexture(int w, int h, const uint8_t* alpha) {
+    GLuint t = newTexture(w, h, GL_ALPHA, alpha);
+    boundTexture_ = t;
+    if (alphaTextures_.size() <= t) alphaTextures_.resize(t + 1, false);
+    alphaTextures_[t] = true;
+    return static_cast<TextureId>(t);
+}
+
+void GlesBackend::updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) {
+    GlTimer timer{glSeconds_};
+    bindTexture(static_cast<unsigned>(t));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+bool GlesBackend::isAlpha(unsigned t) const { return t < alphaTextures_.size() && alphaTextures_[t]; }
+
+void GlesBackend::updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) {
+    GlTimer timer{glSeconds_};
+    bindTexture(static_cast<unsigned>(t));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void GlesBackend::destroyTexture(TextureId t) {
+    auto id = static_cast<GLuint>(t);
+    glDeleteTextures(1, &id);
+    if (boundTexture_ == id) boundTexture_ = 0;
+    if (isAlpha(id)) alphaTextures_[id] = false;
+}
+
+void GlesBackend::clearOnly(int dw, int dh, Color c) {
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color clear) {
+    GlTimer timer{glSeconds_};
+    drawableW_ = dw;
+    drawableH_ = dh;
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glStencilMask(0xFF);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(vp.x, vp.y, vp.w, vp.h);
+    glEnable(GL_BLEND);
+    blend_ = true;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(solid_);
+    glUniform4f(uSolidXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUseProgram(alpha_);
+    glUniform4f(uAlphaXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUniform1i(uAlphaTex_, 0);
+    glUseProgram(program_);
+    current_ = program_;
+    glUniform4f(uXform_, xf[0], xf[1], xf[2], xf[3]);
+    glUniform1i(uTex_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    base_ = -1;
+    stencilDepth_ = 0;
+}
+
+void GlesBackend::setFrameVertices(const RenderVertex* v, int quads) {
+    frame_ = quads > 0 ? v : nullptr;
+    frameQuads_ = frame_ ? quads : 0;
+    base_ = -1;
+    if (!frame_ || !program_) return;
+    GlTimer timer{glSeconds_};
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    // A fresh store each frame lets the driver keep drawing from the previous one (no stall).
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)), v,
+                 GL_STREAM_DRAW);
+}
+
+void GlesBackend::pointAttributes(size_t byteOffset) {
+    auto at = [&](size_t o) { return reinterpret_cast<void*>(byteOffset + o); };
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), at(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), at(8));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RenderVertex), at(16));
+}
+
+void GlesBackend::bindTexture(unsigned t) {
+    if (t == boundTexture_) return;
+    glBindTexture(GL_TEXTURE_2D, t);
+    boundTexture_ = t;
+}
+
+void GlesBackend::use(unsigned program, bool blend) {
+    if (program != current_) {
+        glUseProgram(program);
+        current_ = program;
+    }
+    if (blend != blend_) {
+        if (blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        blend_ = blend;
+    }
+}
+
+void GlesBackend::drawRange(const RenderVertex* v, int n) {
+    if (frame_ && v >= frame_ && v + static_cast<ptrdiff_t>(n) * 4 <= frame_ + static_cast<ptrdiff_t>(frameQuads_) * 4) {
+        int first = static_cast<int>((v - frame_) / 4);
+        for (int done = 0; done < n; done += kMaxQuads) {
+            int q = first + done, count = std::min(kMaxQuads, n - done);
+            // The 16-bit indices reach kMaxQuads quads past where the attributes point.
+            if (base_ < 0 || q < base_ || q + count > base_ + kMaxQuads) {
+                base_ = q;
+                pointAttributes(static_cast<size_t>(base_) * 4 * sizeof(RenderVertex));
+            }
+            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(static_cast<size_t>(q - base_) * 6 * sizeof(uint16_t)));
+        }
+        return;
+    }
+    // Vertices of no frame (a caller outside the renderer): their own upload, beside the frame's.
+    glBindBuffer(GL_ARRAY_BUFFER, looseVbo_);
+    for (int done = 0; done < n; done += kMaxQuads) {
+        int count = std::min(kMaxQuads, n - done);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 4 * static_cast<GLsizeiptr>(sizeof(RenderVertex)),
+                     v + static_cast<size_t>(done) * 4, GL_STREAM_DRAW);
+        pointAttributes(0);
+        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    base_ = -1;
+}
+
+void GlesBackend::setScissor(const PixelRect* r) {
+    GlTimer timer{glSeconds_};
+    if (!r) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r->x, r->y, std::max(0, r->w), std::max(0, r->h));
+}
+
+void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
+    if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
+    auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
+    use(isAlpha(id) ? alpha_ : program_, true);
+    bindTexture(id);
+    drawRange(v, n);
+}
+
+void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) {
+    if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
+    auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
+    use(isAlpha(id) ? alpha_ : program_, false);
+    bindTexture(id);
+    drawRange(v, n);
+}
+
+void GlesBackend::drawSolidQuads(const RenderVertex* v, int n, bool opaque) {
+    if (!program_ || n <= 0) return;
+    GlTimer timer{glSeconds_};
+    use(solid_, !opaque);
+    drawRange(v, n);
+}
+
+void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawSolidQuads(quad, 1, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GlesBackend::pushStencil(const RenderVertex quad[4]) {
+    if (!stencilCleared_) {
+        // Every stencil write is undone by its pop, so the stencil needs clearing only once, and
+        // only where masks are rotated: untouched, software GL never makes its pages resident.
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        stencilCleared_ = true;
+    }
+    // Raise the level inside the quad where every outer mask already let it through.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    stencilQuad(quad);
+    ++stencilDepth_;
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GlesBackend::popStencil(const RenderVertex quad[4]) {
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+    stencilQuad(quad);
+    stencilDepth_ = std::max(0, stencilDepth_ - 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, stencilDepth_, 0xFF);
+    if (stencilDepth_ == 0) glDisable(GL_STENCIL_TEST);
+}
+
+ImageRgba GlesBackend::readPixels() const {
+    ImageRgba img;
+    img.width = drawableW_;
+    img.height = drawableH_;
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
+    if (img.empty()) return img;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    std::vector<uint8_t> rows(img.pixels.size());
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    size_t stride = static_cast<size_t>(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+        std::copy_n(&rows[static_cast<size_t>(img.height - 1 - y) * stride], stride, &img.pixels[static_cast<size_t>(y) * stride]);
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // the window is opaque
+    return img;
+}
+
+}  // namespace jl

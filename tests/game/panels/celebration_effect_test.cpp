@@ -1,0 +1,136 @@
+// The reward celebration: coins fly to the counter and are gone when it ends, the counter's number
+// counts up to the balance without overwriting a newer one, the sounds play once each, and the
+// pieces never take a tap meant for the button under them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/audio_recorder.h"
+#include "game/panels/CelebrationEffect.h"
+#include "support/workshop_test_util.h"
+
+using namespace jl;
+
+namespace {
+
+class CelebrationEffectTest : public test::EngineTest {
+protected:
+    test::AudioRecorder audio;
+    Object* reward = nullptr;
+    Object* counter = nullptr;
+    Text* amount = nullptr;
+    CelebrationEffect* fx = nullptr;
+    int finished = 0;
+
+    void SetUp() override {
+        reward = make("Reward", nullptr, {0, -200}, {160, 96});
+        reward->addComponent<Button>();
+        counter = make("Counter", nullptr, {400, 250}, {160, 60});
+        amount = counter->addComponent<Text>();
+        amount->text = "1500";
+        fx = with<CelebrationEffect>("Celebration");  // made last: drawn on top
+        fx->origin = reward;
+        fx->counter = counter;
+        fx->counterText = amount;
+        fx->burstClip = "sfx_cheer";
+        fx->coinClip = "sfx_coins";
+        fx->onFinished.addListener([this] { ++finished; });
+        e.runFrames(1);
+    }
+    int pieces() const { return fx->gameObject()->childCount(); }
+};
+
+TEST_F(CelebrationEffectTest, CoinsFlyToTheCounterAndTheEffectEndsWithTheBalanceShown) {
+    fx->PlayAmount(500);
+    EXPECT_TRUE(fx->IsPlaying());
+    EXPECT_EQ(pieces(), fx->sparkCount + fx->coinCount);
+    EXPECT_EQ(amount->text, "1000");  // the balance before the reward, counted up as coins land
+    EXPECT_EQ(audio.played, std::vector<std::string>{"sfx_cheer"});
+
+    e.runSeconds(fx->flyTime + fx->coinStagger * 3.5);  // some coins are in
+    int shown = std::stoi(amount->text);
+    EXPECT_GT(shown, 1000);
+    EXPECT_LT(shown, 1500);
+    EXPECT_GT(counter->rect().localScale().x, 1.f);  // the counter bumps as they land
+
+    e.runSeconds(3);
+    EXPECT_FALSE(fx->IsPlaying());
+    e.runFrames(1);  // destroys take effect at the end of the frame
+    EXPECT_EQ(pieces(), 0);
+    EXPECT_EQ(amount->text, "1500");
+    EXPECT_EQ(finished, 1);
+    EXPECT_FLOAT_EQ(counter->rect().localScale().x, 1.f);
+    EXPECT_EQ(audio.played, (std::vector<std::string>{"sfx_cheer", "sfx_coins"}));  // one clink, not eight
+}
+
+TEST_F(CelebrationEffectTest, ANewerBalanceWrittenDuringTheFlightIsKept) {
+    fx->PlayAmount(500);
+    e.runSeconds(0.3);
+    amount->text = "2300";  // the wallet changed again meanwhile
+    e.runSeconds(3);
+    EXPECT_EQ(amount->text, "2300");
+}
+
+TEST_F(CelebrationEffectTest, ASecondRewardWhileCountingDoesNotCountTheCoinsAgain) {
+    fx->PlayAmount(500);
+    e.runSeconds(0.2);
+    fx->PlayAmount(500);  // a double tap on the paying button: the wallet paid once
+    EXPECT_EQ(amount->text, "1000");
+    e.runSeconds(3);
+    EXPECT_EQ(amount->text, "1500");
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(CelebrationEffectTest, ACounterThatShowsNoNumberIsLeftAsItIs) {
+    amount->text = "---";
+    fx->PlayAmount(500);
+    EXPECT_EQ(amount->text, "---");
+    e.runSeconds(3);
+    EXPECT_EQ(amount->text, "---");
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(CelebrationEffectTest, WithoutACounterOrAsABurstNoCoinFlies) {
+    for (bool burstOnly : {false, true}) {
+        SCOPED_TRACE(burstOnly ? "Burst" : "no counter");
+        audio.played.clear();
+        fx->counter = burstOnly ? counter : nullptr;
+        if (burstOnly) fx->Burst();
+        else fx->PlayAmount(500);
+        EXPECT_EQ(pieces(), fx->sparkCount);
+        EXPECT_EQ(amount->text, "1500");
+        e.runSeconds(2);
+        e.runFrames(1);
+        EXPECT_EQ(pieces(), 0);
+        EXPECT_EQ(audio.played, std::vector<std::string>{"sfx_cheer"});
+    }
+    EXPECT_EQ(finished, 2);
+}
+
+TEST_F(CelebrationEffectTest, HiddenMidwayItLeavesNothingBehind) {
+    fx->PlayAmount(500);
+    e.runSeconds(fx->flyTime + 0.1);
+    fx->gameObject()->setActive(false);
+    e.runFrames(1);
+    EXPECT_EQ(pieces(), 0);
+    EXPECT_FALSE(fx->IsPlaying());
+    EXPECT_EQ(amount->text, "1500");
+    EXPECT_FLOAT_EQ(counter->rect().localScale().x, 1.f);
+    fx->Play();  // an inactive effect starts nothing
+    EXPECT_EQ(pieces(), 0);
+}
+
+TEST_F(CelebrationEffectTest, ATapThroughTheFlyingPiecesReachesTheButtonUnderThem) {
+    int clicks = 0;
+    reward->getComponent<Button>()->onClick.addListener([&] { ++clicks; });
+    fx->Play();
+    e.runFrames(2);
+    e.input().queuePointerDown({0, -200});
+    e.tick();
+    e.input().queuePointerUp({0, -200});
+    e.tick();
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
