@@ -1,5 +1,6 @@
 // jellylive: the game's entry point. `--headless` runs the automation driver (docs/driver.md),
-// `--validate` checks scene files; without either the game opens in a window (src/platform/desktop).
+// `--validate` checks scene files, `--format` writes them in their canonical form; without any of
+// these the game opens in a window (src/platform/desktop).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #if __has_include("scene/scene_file.h")
 #include "scene/scene_file.h"
+#include "scene/scene_format.h"
 #define JL_HAVE_SCENE_FILES 1
 #else
 #define JL_HAVE_SCENE_FILES 0
@@ -40,7 +42,8 @@ constexpr const char* kUsage =
     "                            [--ip-endpoint URL] [--ca-file PATH] [--echo-log] [--no-host-app]\n"
     "       jellylive --headless --monkey SECONDS [--seed N] [--scene NAME] [--script PREFIX] [--scenes DIR]\n"
     "                            [--now DATE-TIME] [--echo-log]\n"
-    "       jellylive --validate [FILE...]\n"
+    "       jellylive --validate [FILE|DIR...]\n"
+    "       jellylive --format [--check] FILE|DIR...   (scene files in their canonical form)\n"
     "       jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--size WxH] [--frames N] [--mute] ...\n"
     "                 (the window; see src/platform/desktop/window_app.h)\n";
 
@@ -147,46 +150,13 @@ int runHeadless(const HeadlessArgs& a) {
     return std::max(result, status);
 }
 
-#if JL_HAVE_SCENE_FILES
-// Checks scene files against the assets of their folders; with no files, every scene file of the
-// default scene folder. Prints each finding; 1 when there is any.
-int runValidate(std::vector<std::string> files) {
-    namespace fs = std::filesystem;
-    if (files.empty()) {
-        std::error_code ec;
-        for (auto& entry : fs::directory_iterator(defaultScenesDir(), ec)) {
-            std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".json" && name != "build.json" && name != "assets.json")
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end());
-    }
-    int findings = 0;
-    for (auto& f : files) {
-        jl::Assets assets;
-        std::vector<std::string> errors;
-        assets.load(fs::path(f).parent_path().string().empty() ? "." : fs::path(f).parent_path().string(), &errors);
-        for (auto& e : errors) {
-            std::cout << f << ": " << e << "\n";
-            ++findings;
-        }
-        for (auto& finding : jl::validateSceneFile(f, assets)) {
-            std::cout << jl::describe(finding) << "\n";
-            ++findings;
-        }
-    }
-    if (findings == 0) std::cout << files.size() << " scene file(s), no findings\n";
-    return findings ? 1 : 0;
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // ---- window front-end: without --headless (or --validate, --help) the game opens in a window.
     bool windowed = std::find(args.begin(), args.end(), "--headless") == args.end();
-    if (windowed && (args.empty() || (args[0] != "--validate" && args[0] != "--help" && args[0] != "-h")))
+    if (windowed && (args.empty() || (args[0] != "--validate" && args[0] != "--format" && args[0] != "--help" && args[0] != "-h")))
         return jl::runWindow(argc, argv);
     // ---- end of window front-end
     if (args.empty()) return usageError("nothing to do");
@@ -194,9 +164,11 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    if (args[0] == "--validate") {
+    if (args[0] == "--validate" || args[0] == "--format") {
 #if JL_HAVE_SCENE_FILES
-        return runValidate(std::vector<std::string>(args.begin() + 1, args.end()));
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (args[0] == "--format") return jl::runFormatCommand(rest, std::cout, std::cerr);
+        return jl::runValidateCommand(rest, defaultScenesDir(), std::cout);
 #else
         std::cerr << "jellylive: this build cannot read scene files yet\n";
         return 2;

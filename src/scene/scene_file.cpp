@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "scene/scene_format.h"
 
 namespace jl {
 
@@ -33,27 +34,8 @@ bool readFile(const std::string& path, std::string* out) {
     return true;
 }
 
-// The deepest bracket nesting outside strings; stops counting past the limit.
-int bracketDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char ch : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (ch == '\\') escaped = true;
-            else if (ch == '"') inString = false;
-            continue;
-        }
-        if (ch == '"') inString = true;
-        else if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-        else if (ch == ']' || ch == '}') --depth;
-        if (deepest > kMaxTextDepth) break;
-    }
-    return deepest;
-}
-
 bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out) {
-    if (bracketDepth(text) > kMaxTextDepth) {
+    if (jsonNestingDepth(text, kMaxTextDepth) > kMaxTextDepth) {
         out.push_back({file, "", "", "nested deeper than " + std::to_string(kMaxTextDepth) + " levels", "syntax"});
         return false;
     }
@@ -413,16 +395,20 @@ void runLoader(Engine& e, Scene* scene, const Json& doc, const Assets& assets, c
     }
 }
 
+// The dry run builds detached objects; they need an engine to exist, not to run.
+void dryRun(const Json& doc, const Assets& assets, const std::string& file, std::vector<SceneFinding>& out) {
+    std::unique_ptr<Engine> scratch;
+    if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
+    runLoader(Engine::current(), nullptr, doc, assets, file, out);
+}
+
 }  // namespace
 
 std::vector<SceneFinding> validateSceneText(const std::string& text, const std::string& fileName, const Assets& assets) {
     std::vector<SceneFinding> out;
     Json doc;
     if (!parseScene(text, fileName, &doc, out)) return out;
-    // The dry run builds detached objects; they need an engine to exist, not to run.
-    std::unique_ptr<Engine> scratch;
-    if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
-    runLoader(Engine::current(), nullptr, doc, assets, fileName, out);
+    dryRun(doc, assets, fileName, out);
     return out;
 }
 
@@ -430,6 +416,17 @@ std::vector<SceneFinding> validateSceneFile(const std::string& path, const Asset
     std::string text;
     if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
     return validateSceneText(text, path, assets);
+}
+
+std::vector<SceneFinding> validateTemplateFile(const std::string& path, const Assets& assets) {
+    std::string text;
+    if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
+    std::vector<SceneFinding> out;
+    Json object;
+    if (!parseScene(text, path, &object, out)) return out;
+    Json doc = {{"templates", {{fs::path(path).stem().string(), std::move(object)}}}};
+    dryRun(doc, assets, path, out);
+    return out;
 }
 
 bool buildSceneFromText(Engine& e, Scene& scene, const std::string& text, const std::string& fileName,
@@ -464,32 +461,30 @@ int registerSceneFile(Engine& e, const std::string& name, const std::string& pat
     });
 }
 
-bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::string>* errors) {
+std::vector<std::pair<std::string, std::string>> listSceneDirectory(const std::string& dir, std::vector<std::string>* errors) {
+    std::vector<std::pair<std::string, std::string>> scenes;  // name, file
     auto fail = [&](const std::string& why) {
         if (errors) errors->push_back(why);
-        return false;
     };
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return fail(dir + ": not a folder");
-    auto assets = std::make_shared<Assets>();
-    bool ok = assets->load(dir, errors);
-    std::vector<std::pair<std::string, std::string>> scenes;  // name, file
     fs::path build = fs::path(dir) / "build.json";
     if (fs::exists(build, ec)) {
         std::string text;
         Json j = readFile(build.string(), &text) ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
-        if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
-            return fail(build.string() + ": expected {\"scenes\": [names in build order]}");
+        if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+            fail(build.string() + ": expected {\"scenes\": [names in build order]}");
+            return scenes;
+        }
         for (auto& n : j["scenes"]) {
             if (!n.is_string() || n.get<std::string>().empty()) {
-                ok = fail(build.string() + ": a scene name must be a text");
+                fail(build.string() + ": a scene name must be a text");
                 continue;
             }
             std::string name = n.get<std::string>();
             fs::path file = fs::path(dir) / (name + ".json");
             if (!fs::exists(file, ec) && fs::exists(fs::path(dir) / (name + ".scene.json"), ec))
                 file = fs::path(dir) / (name + ".scene.json");
-            if (!fs::exists(file, ec)) ok = fail(file.string() + ": scene '" + name + "' has no file");
+            if (!fs::exists(file, ec)) fail(file.string() + ": scene '" + name + "' has no file");
             scenes.emplace_back(name, file.string());
         }
     } else {
@@ -511,6 +506,21 @@ bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::
             scenes.emplace_back(name, f.string());
         }
     }
+    return scenes;
+}
+
+bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::string>* errors) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        if (errors) errors->push_back(dir + ": not a folder");
+        return false;
+    }
+    auto assets = std::make_shared<Assets>();
+    bool ok = assets->load(dir, errors);
+    std::vector<std::string> listErrors;
+    auto scenes = listSceneDirectory(dir, &listErrors);
+    if (!listErrors.empty()) ok = false;
+    if (errors) errors->insert(errors->end(), listErrors.begin(), listErrors.end());
     for (auto& [name, file] : scenes) registerSceneFile(e, name, file, assets);
     return ok;
 }

@@ -41,6 +41,9 @@ struct SceneFinding {
 std::string describe(const SceneFinding& f);
 
 std::vector<SceneFinding> validateSceneFile(const std::string& path, const Assets& assets);
+// A template file on its own (templates/NAME.json: one object, template NAME), as a scene that
+// placed it would build it.
+std::vector<SceneFinding> validateTemplateFile(const std::string& path, const Assets& assets);
 std::vector<SceneFinding> validateSceneText(const std::string& text, const std::string& fileName, const Assets& assets);
 
 // Builds a scene file into `scene`, the scene being built: call it from a registerScene builder.
@@ -60,6 +63,8 @@ int registerSceneFile(Engine& e, const std::string& name, const std::string& pat
 // *errors) when something is missing or unreadable; listed scenes are registered all the same so
 // build indices do not shift.
 bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::string>* errors);
+// The scenes of a folder by that rule, as (name, file) in build order; what is wrong goes to *errors.
+std::vector<std::pair<std::string, std::string>> listSceneDirectory(const std::string& dir, std::vector<std::string>* errors);
 
 // Host messages by object name and method name: the first component on the object whose type has an
 // operation of that name taking a text (which gets the message's text) or nothing.

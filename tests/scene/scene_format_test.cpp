@@ -1,0 +1,248 @@
+// Scene files' canonical form: the writer's layout, `--format` and `--check` on files and folders,
+// `--validate` on folders, and the shipped scenes kept in that form.
+#include "scene/scene_format.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scene/scene_file.h"
+
+using namespace jl;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string canonical(const std::string& text, SceneFileKind kind = SceneFileKind::Scene) {
+    Json doc;
+    std::string error;
+    EXPECT_TRUE(parseSceneJson(text, &doc, &error)) << error;
+    return formatSceneJson(doc, kind);
+}
+
+// Keys in no order, a long list of numbers, a list of texts too long for a line, a float that is
+// a whole number.
+const char* const kScrambled =
+    R"({"objects":[{"children":[{"components":[{"sprite":"btn","type":"Image"}],"name":"Child"}],)"
+    R"("rect":{"size":[100,50],"scale":1.0,"anchorMin":[0,0]},"components":[)"
+    R"({"onClick":[{"arg":2,"op":"Add","target":"/Root.Probe"}],"type":"Button","enabled":false},)"
+    R"({"weights":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35],)"
+    R"("type":"Probe","panels":["/Root/Child/With/A/Rather/Long/Path","/Root/Child/With/Another/Long/Path/To/Break/It"]}],)"
+    R"("active":false,"name":"Root"},{"name":"Empty","children":[],"components":[]}],"templates":{"T":{"name":"T"}}})";
+
+const char* const kScrambledCanonical = R"({
+  "templates": {
+    "T": {
+      "name": "T"
+    }
+  },
+  "objects": [
+    {
+      "name": "Root",
+      "active": false,
+      "rect": {"anchorMin": [0, 0], "size": [100, 50], "scale": 1.0},
+      "components": [
+        {
+          "type": "Button",
+          "enabled": false,
+          "onClick": [{"target": "/Root.Probe", "op": "Add", "arg": 2}]
+        },
+        {
+          "type": "Probe",
+          "panels": [
+            "/Root/Child/With/A/Rather/Long/Path",
+            "/Root/Child/With/Another/Long/Path/To/Break/It"
+          ],
+          "weights": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35]
+        }
+      ],
+      "children": [
+        {
+          "name": "Child",
+          "components": [
+            {"type": "Image", "sprite": "btn"}
+          ]
+        }
+      ]
+    },
+    {
+      "name": "Empty",
+      "components": [],
+      "children": []
+    }
+  ]
+}
+)";
+
+TEST(SceneFormat, WritesOneLayoutWithTheNameFirstAndNumberListsOnOneLine) {
+    EXPECT_EQ(canonical(kScrambled), kScrambledCanonical);
+}
+
+TEST(SceneFormat, FormattingTwiceGivesTheFirstResultAndTheSameData) {
+    const std::string texts[] = {
+        kScrambled,
+        R"({"objects":[{"name":"面板","components":[{"type":"Text","text":"隐私\n\"政策\"","color":[0.22,0.16,0.3,1]}]}]})",
+        R"({"objects":[{"name":"A","template":"T","overrides":{"Icon":{"rect":{"size":[2,2]}},".":{"components":[{"type":"Image","sprite":"x"}]}}}]})",
+        R"({"name":"T","rect":{"size":[140,160]},"components":[{"type":"Image"}],"children":[{"name":"Icon"}]})",
+        R"({"objects":[],"extra":{"deep":[[1,[2,[3]]],{"b":{},"a":[]}]}})",
+    };
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        SceneFileKind kind = t.starts_with(R"({"name")") ? SceneFileKind::Template : SceneFileKind::Scene;
+        std::string once = canonical(t, kind);
+        EXPECT_EQ(canonical(once, kind), once);
+        EXPECT_EQ(Json::parse(once), Json::parse(t));
+        EXPECT_TRUE(once.ends_with("}\n"));
+    }
+}
+
+TEST(SceneFormat, ATemplateFileIsOneObjectBlock) {
+    EXPECT_EQ(canonical(R"({"children":[],"rect":{"size":[1,2]},"name":"Tile"})", SceneFileKind::Template),
+              "{\n  \"name\": \"Tile\",\n  \"rect\": {\"size\": [1, 2]},\n  \"children\": []\n}\n");
+}
+
+TEST(SceneFormat, AKeyGivenTwiceOrBrokenJsonIsRefused) {
+    Json doc;
+    std::string error;
+    EXPECT_FALSE(parseSceneJson(R"({"objects":[{"name":"A","name":"B"}]})", &doc, &error));
+    EXPECT_NE(error.find("'name' is given twice"), std::string::npos) << error;
+    // The same key in two objects is fine.
+    EXPECT_TRUE(parseSceneJson(R"({"objects":[{"name":"A"},{"name":"B","children":[{"name":"C"}]}]})", &doc, &error)) << error;
+    EXPECT_FALSE(parseSceneJson(R"({"objects":[)", &doc, &error));
+    EXPECT_FALSE(parseSceneJson(std::string(300, '[') + std::string(300, ']'), &doc, &error));
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------- files and folders
+
+class SceneFormatFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(JL_BINARY_DIR) / "scene_format_test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "templates");
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name, std::ios::binary) << text; }
+    std::string read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    int format(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return runFormatCommand(args, out, err);
+    }
+    int validate(std::vector<std::string> args) {
+        out.str("");
+        return runValidateCommand(args, "", out);
+    }
+    // Every file of the folder, so a test sees a temporary file left behind.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    std::ostringstream out, err;
+};
+
+const char* const kGood = R"({"objects":[{"name":"A","components":[{"type":"Image","sprite":"a"}]}]})";
+
+TEST_F(SceneFormatFiles, CheckListsEveryFileNotCanonicalAndWritesNothing) {
+    write("a.json", kGood);
+    write("b.json", canonical(kGood));
+    write("templates/T.json", R"({"name":"T"})");
+    write("assets.json", R"({"sprites":["a"]})");  // other data: never formatted
+    write("build.json", R"({"scenes":["a","b"]})");
+    EXPECT_EQ(format({"--check", dir.string()}), 1);
+    EXPECT_EQ(out.str(), path("a.json") + "\n" + path("templates/T.json") + "\n");
+    EXPECT_NE(err.str().find("2 of 3 file(s) not in canonical form"), std::string::npos) << err.str();
+    EXPECT_EQ(read("a.json"), kGood);
+
+    EXPECT_EQ(format({"--check", path("b.json")}), 0);
+    EXPECT_EQ(out.str(), "");
+
+    EXPECT_EQ(format({dir.string()}), 0);
+    EXPECT_EQ(read("a.json"), canonical(kGood));
+    EXPECT_EQ(read("templates/T.json"), "{\n  \"name\": \"T\"\n}\n");
+    EXPECT_EQ(read("assets.json"), R"({"sprites":["a"]})");
+    EXPECT_EQ(read("build.json"), R"({"scenes":["a","b"]})");
+    EXPECT_EQ(format({"--check", dir.string()}), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"a.json", "assets.json", "b.json", "build.json", "templates", "templates/T.json"}));
+}
+
+TEST_F(SceneFormatFiles, AFileThatDoesNotParseIsReportedAndLeftAsItIs) {
+    const std::string broken = R"({"objects":[{"name":"A",)";
+    const std::string twice = R"({"objects":[{"name":"A","name":"B"}]})";
+    write("broken.json", broken);
+    write("twice.json", twice);
+    write("good.json", kGood);
+    for (bool check : {true, false}) {
+        SCOPED_TRACE(check ? "--check" : "format");
+        std::vector<std::string> args = {path("broken.json"), path("twice.json"), path("good.json")};
+        if (check) args.insert(args.begin(), "--check");
+        EXPECT_EQ(format(args), 1);
+        EXPECT_NE(err.str().find(path("broken.json") + ": not valid JSON"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(path("twice.json") + ": the key 'name' is given twice"), std::string::npos) << err.str();
+        EXPECT_EQ(read("broken.json"), broken);
+        EXPECT_EQ(read("twice.json"), twice);
+    }
+    EXPECT_EQ(read("good.json"), canonical(kGood)) << "the good file is formatted all the same";
+    EXPECT_EQ(listing(), (std::vector<std::string>{"broken.json", "good.json", "templates", "twice.json"}));
+}
+
+TEST_F(SceneFormatFiles, BadUsageIsStatusTwo) {
+    EXPECT_EQ(format({}), 2);
+    EXPECT_EQ(format({"--check"}), 2);
+    EXPECT_EQ(format({"--fix", path("a.json")}), 2);
+    EXPECT_EQ(format({path("missing.json")}), 1);
+    EXPECT_NE(err.str().find("missing.json: no such file or folder"), std::string::npos);
+}
+
+TEST_F(SceneFormatFiles, ValidateTakesAFolderOrAGlobAndSkipsWhatIsNoScene) {
+    write("assets.json", R"({"sprites":["a"]})");
+    write("build.json", R"({"scenes":["a"]})");
+    write("a.json", kGood);
+    write("skeleton.json", R"({"bones":[]})");
+    write("templates/T.json", R"({"name":"T","components":[{"type":"Image","sprite":"a"}]})");
+    EXPECT_EQ(validate({dir.string()}), 0) << out.str();
+    EXPECT_EQ(out.str(), "1 scene file(s) and 1 template file(s), no findings\n");
+    // What `--validate DIR/*.json` hands over.
+    EXPECT_EQ(validate({path("a.json"), path("assets.json"), path("build.json"), path("skeleton.json")}), 0) << out.str();
+    EXPECT_EQ(out.str(), "1 scene file(s) and 0 template file(s), no findings\n");
+
+    write("templates/T.json", R"({"name":"T","components":[{"type":"Image","sprite":"gone"}]})");
+    EXPECT_EQ(validate({dir.string()}), 1);
+    EXPECT_NE(out.str().find(path("templates/T.json") + ": #T Image.sprite: missing sprite 'gone'"), std::string::npos) << out.str();
+
+    write("build.json", R"({"scenes":["a","b"]})");
+    EXPECT_EQ(validate({dir.string()}), 1);
+    EXPECT_NE(out.str().find("scene 'b' has no file"), std::string::npos) << out.str();
+}
+
+// ---------------------------------------------------------------- the shipped scenes
+
+TEST(ShippedSceneFiles, AreInCanonicalFormAndValidate) {
+    std::string scenes = std::string(JL_SOURCE_DIR) + "/assets/scenes";
+    std::vector<std::string> errors;
+    auto files = collectSceneFiles({scenes}, &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_GE(files.size(), 5u);
+    for (auto& f : files) {
+        FormatOutcome r = formatSceneFile(f.path, f.kind, true);
+        EXPECT_EQ(r.status, FormatOutcome::Canonical)
+            << f.path << " is not in canonical form (" << r.message << "): run build/debug/jellylive --format assets/scenes";
+    }
+    std::ostringstream out;
+    EXPECT_EQ(runValidateCommand({scenes}, "", out), 0) << out.str();
+}
+
+}  // namespace
