@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "scene/reflect.h"
 #include "skeleton/animation_state.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_data.h"

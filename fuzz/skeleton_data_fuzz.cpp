@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "scene/reflect.h"
 #include "skeleton/animation_state.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_data.h"

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <thread>
 
+#include "scene/reflect.h"
 #include "support/driver_fixture.h"
 #include "engine/random.h"
 #include "engine/services.h"

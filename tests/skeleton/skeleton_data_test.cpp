@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "scene/reflect.h"
 #include "skeleton/skeleton_data.h"
 #include "support/skeleton_test_util.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/random.h"
 #include "engine/ui.h"
+#include "scene/reflect.h"
 #include "tween/tweens.h"
 
 namespace jl {

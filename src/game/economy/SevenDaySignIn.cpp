@@ -6,6 +6,7 @@
 #include "game/economy/CoinManager.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

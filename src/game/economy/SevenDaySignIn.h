@@ -9,7 +9,6 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -45,7 +44,8 @@ public:
 
     static std::string dayKey(int day) { return "Day" + std::to_string(day); }
 
-    static void reflect(TypeBuilder<SevenDaySignIn>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("parentObject", &SevenDaySignIn::parentObject)
             .field("currentDay", &SevenDaySignIn::currentDay)
             .field("signInButton", &SevenDaySignIn::signInButton)

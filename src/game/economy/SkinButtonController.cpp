@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/flow/UIManager.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -8,7 +8,6 @@
 #include "game/economy/CharacterSkinController.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -27,7 +26,8 @@ public:
 
     const std::vector<std::string>& SkinNames() const { return skinNames; }
 
-    static void reflect(TypeBuilder<SkinButtonController>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("buttonTemplatePlayer1", &SkinButtonController::buttonTemplatePlayer1)
             .field("buttonTemplatePlayer2", &SkinButtonController::buttonTemplatePlayer2)
             .field("buttonContainer", &SkinButtonController::buttonContainer)

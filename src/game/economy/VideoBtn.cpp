@@ -6,6 +6,7 @@
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "game/flow/UIManager.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

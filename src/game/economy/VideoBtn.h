@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/object.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -18,7 +17,8 @@ public:
 
     const std::string& itemKey() const { return key_; }
 
-    static void reflect(TypeBuilder<VideoBtn>&) {}
+    template <class B>
+    static void reflect(B&) {}
 
 private:
     std::string key_;  // taken at the first InitCanvas and kept for the presses

@@ -2,6 +2,7 @@
 
 #include "game/economy/CoinManager.h"
 #include "engine/random.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "engine/engine.h"
-#include "scene/reflect.h"
 #include "game/panels/CelebrationEffect.h"
 
 namespace jl {
@@ -35,7 +34,8 @@ public:
     void onCreated() override;
     void onUpdate() override;
 
-    static void reflect(TypeBuilder<WheelSpin>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("isSpinning", &WheelSpin::isSpinning)
             .field("currentSpeed", &WheelSpin::currentSpeed)
             .field("decelerationRate", &WheelSpin::decelerationRate)

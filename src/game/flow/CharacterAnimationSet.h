@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -15,7 +14,8 @@ public:
     std::string eatingAnim;                  // = "" // one bite
     std::vector<std::string> afterEatAnims;  // = {} // reactions; one is picked at random after a bite
 
-    static void reflect(RecordBuilder<CharacterAnimationSet>& b) {
+    template <class B>
+    static void reflect(B& b) {
         b.field("idle", &CharacterAnimationSet::idle)
             .field("readyToEat", &CharacterAnimationSet::readyToEat)
             .field("eatingAnim", &CharacterAnimationSet::eatingAnim)

@@ -5,6 +5,7 @@
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "game/flow/registered.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -11,7 +11,6 @@
 #include "engine/routine.h"
 #include "game/flow/ItemData.h"
 #include "game/flow/JellyHolderData.h"
-#include "scene/reflect.h"
 #include "skeleton/skeleton_view.h"
 
 namespace jl {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/assets.h"
 #include "engine/object.h"
-#include "scene/reflect.h"
+#include "scene/reflect_enum.h"
 
 namespace jl {
 
@@ -45,11 +45,12 @@ public:
     // A picture of the jelly this record stands for; none for a plain item.
     virtual Sprite GetShapeColorImage() const { return {}; }
 
-    static void reflect(RecordBuilder<ItemData>& b) { reflectItem(b); }
+    template <class B>
+    static void reflect(B& b) { reflectItem<ItemData>(b); }
 
 protected:
-    template <class R>
-    static void reflectItem(RecordBuilder<R>& b) {
+    template <class R, class B>
+    static void reflectItem(B& b) {
         b.field("itemIcon", static_cast<Sprite R::*>(&ItemData::itemIcon))
             .field("showImage", static_cast<Sprite R::*>(&ItemData::showImage))
             .field("shape", static_cast<ShapeType R::*>(&ItemData::shape))
@@ -68,11 +69,13 @@ private:
 // Kept for the scene data that names them; no list holds them.
 class MoldeData : public ItemData {
 public:
-    static void reflect(RecordBuilder<MoldeData>& b) { reflectItem(b); }
+    template <class B>
+    static void reflect(B& b) { reflectItem<MoldeData>(b); }
 };
 class BottleDate : public ItemData {
 public:
-    static void reflect(RecordBuilder<BottleDate>& b) { reflectItem(b); }
+    template <class B>
+    static void reflect(B& b) { reflectItem<BottleDate>(b); }
 };
 
 // The skin word of a colour ("pink"; "none" for None) and of a shape ("mold3"; "none" for None).

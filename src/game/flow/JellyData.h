@@ -23,8 +23,9 @@ public:
     // = empty // one frame per bite; a scene-stored array is never absent
     SpriteArray eatAnimationSprites = std::make_shared<std::vector<Sprite>>();
 
-    static void reflect(RecordBuilder<JellyData>& b) {
-        reflectItem(b);
+    template <class B>
+    static void reflect(B& b) {
+        reflectItem<JellyData>(b);
         b.field("shapeColorImage", &JellyData::shapeColorImage)
             .field("jellyImage", &JellyData::jellyImage)
             .field("eatAnimationSprites", &JellyData::eatAnimationSprites);

@@ -25,7 +25,8 @@ public:
     bool IsEqual(const JellyHolderData* other) const;
     bool IsEqual(const std::shared_ptr<JellyHolderData>& other) const { return IsEqual(other.get()); }
 
-    static void reflect(RecordBuilder<JellyHolderData>& b) {
+    template <class B>
+    static void reflect(B& b) {
         b.field("JellySprite", &JellyHolderData::JellySprite)
             .field("BlinkSprite", &JellyHolderData::BlinkSprite)
             .field("ToppingSprite", &JellyHolderData::ToppingSprite)

@@ -11,9 +11,11 @@
 #include "engine/animation_curve.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
+
+template <class C>
+class TypeBuilder;
 
 class AdMore : public Component {
     JL_COMPONENT(AdMore)

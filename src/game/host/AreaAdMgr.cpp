@@ -8,6 +8,7 @@
 #include "engine/app_settings.h"
 #include "engine/engine.h"
 #include "game/host/MyHelper.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -15,7 +15,7 @@
 #include "engine/clock.h"
 #include "engine/object.h"
 #include "engine/routine.h"
-#include "scene/reflect.h"
+#include "scene/reflect_enum.h"
 
 namespace jl {
 
@@ -25,7 +25,8 @@ enum class BlackADType { TimeStemp = 1, freeTime = 2, Area = 4, WorkDay = 8 };
 struct AddressData {
     std::string country, province, city, ip;
     int server_time = 0;
-    static void reflect(RecordBuilder<AddressData>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("country", &AddressData::country)
             .field("province", &AddressData::province)
             .field("city", &AddressData::city)
@@ -37,7 +38,8 @@ struct AddressData {
 struct AddressResponseBody {
     int code = 0;
     AddressData data;
-    static void reflect(RecordBuilder<AddressResponseBody>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("code", &AddressResponseBody::code).field("data", &AddressResponseBody::data);
     }
 };
@@ -49,7 +51,8 @@ struct SpecialDay {
     bool after = false;    // a make-up working day after its holiday
     std::string date;      // "YYYY-MM-DD"
     int rest = 0;
-    static void reflect(RecordBuilder<SpecialDay>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("holiday", &SpecialDay::holiday)
             .field("name", &SpecialDay::name)
             .field("wage", &SpecialDay::wage)
@@ -66,7 +69,8 @@ struct SpecialDayList {
     const SpecialDay* FindInfo(const DateTime& date) const;
     const SpecialDay* FindInfo(int64_t timestemp) const;
 
-    static void reflect(RecordBuilder<SpecialDayList>& r) { r.field("specialDays", &SpecialDayList::specialDays); }
+    template <class B>
+    static void reflect(B& r) { r.field("specialDays", &SpecialDayList::specialDays); }
 };
 
 class AreaAdMgr : public Component {

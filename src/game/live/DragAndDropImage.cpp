@@ -4,6 +4,7 @@
 
 #include "game/live/CharacterEatingInteraction.h"
 #include "game/live/JellyCtrl.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

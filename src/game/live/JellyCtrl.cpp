@@ -4,6 +4,7 @@
 #include "game/flow/GameManager.h"
 
 #include "game/live/CharacterEatingInteraction.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

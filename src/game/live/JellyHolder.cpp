@@ -1,6 +1,7 @@
 #include "game/live/JellyHolder.h"
 
 #include "engine/log.h"
+#include "scene/reflect.h"
 #include "tween/tweens.h"
 #include "game/panels/UIFloatController.h"
 

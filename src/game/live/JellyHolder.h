@@ -8,7 +8,6 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/flow/JellyHolderData.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

@@ -1,6 +1,7 @@
 #include "game/live/JellyHolderController.h"
 
 #include "engine/log.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

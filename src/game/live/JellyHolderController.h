@@ -4,7 +4,6 @@
 #include "engine/assets.h"
 #include "engine/object.h"
 #include "game/live/JellyHolder.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

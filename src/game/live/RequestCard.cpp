@@ -1,5 +1,7 @@
 #include "game/live/RequestCard.h"
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 void RequestCard::onUpdate() {

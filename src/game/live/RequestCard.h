@@ -5,7 +5,6 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "game/live/RequestPopupJelly.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/assets.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -17,7 +16,8 @@ public:
     std::string name;  // = "" // display name
     int reward = 0;    // = 0 // coins promised for the request
 
-    static void reflect(RecordBuilder<Viewer>& b) {
+    template <class B>
+    static void reflect(B& b) {
         b.field("avatar", &Viewer::avatar).field("name", &Viewer::name).field("reward", &Viewer::reward);
     }
 };

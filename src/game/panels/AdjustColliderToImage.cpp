@@ -1,5 +1,7 @@
 #include "game/panels/AdjustColliderToImage.h"
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 JL_REGISTER(AdjustColliderToImage)

@@ -3,7 +3,6 @@
 
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -15,7 +14,8 @@ public:
 
     void onStart() override;
 
-    static void reflect(TypeBuilder<AdjustColliderToImage>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("image", &AdjustColliderToImage::image).field("boxCollider", &AdjustColliderToImage::boxCollider);
     }
 

@@ -1,6 +1,7 @@
 #include "game/panels/AdjustScrollContent.h"
 
 #include "engine/engine.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

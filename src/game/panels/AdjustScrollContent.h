@@ -3,7 +3,6 @@
 
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -15,7 +14,8 @@ public:
 
     void onStart() override { AdjustContentSize(); }
 
-    static void reflect(TypeBuilder<AdjustScrollContent>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("content", &AdjustScrollContent::content).field("spacing", &AdjustScrollContent::spacing);
     }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -8,7 +8,6 @@
 #include "engine/assets.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -24,7 +23,8 @@ struct HintCondition {
 
     bool holds() const;
 
-    static void reflect(RecordBuilder<HintCondition>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("component", &HintCondition::component)
             .field("object", &HintCondition::object)
             .field("field", &HintCondition::field)
@@ -41,7 +41,8 @@ struct HintStep {
     std::vector<Ref<Object>> dropOn;     // = {} // set: a drag onto the first one shown; empty: a tap
     float idleSeconds = -1;              // = -1 // the wait before the hand shows; < 0: the hand's own
 
-    static void reflect(RecordBuilder<HintStep>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("name", &HintStep::name)
             .field("when", &HintStep::when)
             .field("target", &HintStep::target)

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

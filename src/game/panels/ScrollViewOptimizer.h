@@ -7,7 +7,6 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -27,7 +26,8 @@ public:
     void onStart() override;
     void onUpdate() override { AdjustContentWidth(); }
 
-    static void reflect(TypeBuilder<ScrollViewOptimizer>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("scrollRect", &ScrollViewOptimizer::scrollRect)
             .field("content", &ScrollViewOptimizer::content)
             .field("uiElements", &ScrollViewOptimizer::uiElements)

@@ -1,5 +1,6 @@
 #include "game/panels/UIButtonElasticBounce.h"
 
+#include "scene/reflect.h"
 #include "tween/tweens.h"
 
 namespace jl {

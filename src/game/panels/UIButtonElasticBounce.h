@@ -2,7 +2,6 @@
 #pragma once
 
 #include "engine/object.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

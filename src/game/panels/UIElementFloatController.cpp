@@ -1,6 +1,7 @@
 #include "game/panels/UIElementFloatController.h"
 
 #include "game/flow/registered.h"
+#include "scene/reflect.h"
 #include "tween/tweens.h"
 
 namespace jl {

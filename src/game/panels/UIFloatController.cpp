@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/flow/registered.h"
+#include "scene/reflect.h"
 #include "tween/tweens.h"
 
 namespace jl {

@@ -4,7 +4,6 @@
 
 #include "engine/object.h"
 #include "engine/routine.h"
-#include "scene/reflect.h"
 #include <vector>
 
 #include "tween/ease.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/assets.h"
-#include "scene/reflect.h"
 
 namespace jl {
 
@@ -20,7 +19,8 @@ struct Customer {
     // The current picture; none (and an error) when the list is too short to hold it.
     Sprite GetCurrentExpression() const;
 
-    static void reflect(RecordBuilder<Customer>& r) {
+    template <class B>
+    static void reflect(B& r) {
         r.field("expressions", &Customer::expressions).readonly("currentExpressionIndex", &Customer::currentExpressionIndex);
     }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -3,7 +3,6 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 #include "tween/tweens.h"
 
 namespace jl {
@@ -33,7 +32,8 @@ public:
 
     void onStart() override;
 
-    static void reflect(TypeBuilder<CustomerController>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("customerObject", &CustomerController::customerObject)
             .field("targetObject", &CustomerController::targetObject)
             .field("offScreenLeft", &CustomerController::offScreenLeft)

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

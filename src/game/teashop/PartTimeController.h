@@ -7,7 +7,6 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 #include "game/teashop/Customer.h"
 #include "game/teashop/CustomerController.h"
 #include "game/panels/CelebrationEffect.h"
@@ -58,7 +57,8 @@ public:
     void onStart() override;
     void onUpdate() override;
 
-    static void reflect(TypeBuilder<PartTimeController>& t) {
+    template <class B>
+    static void reflect(B& t) {
         t.field("imageSlots", &PartTimeController::imageSlots)
             .field("buttons", &PartTimeController::buttons)
             .field("sprites", &PartTimeController::sprites)

@@ -7,6 +7,7 @@
 #include "game/panels/UIFloatController.h"
 #include "game/workshop/ChosenItem.h"
 #include "game/workshop/MakeJellyController.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

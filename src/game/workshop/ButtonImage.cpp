@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -1,5 +1,7 @@
 #include "game/workshop/ChosenItem.h"
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 void ChosenItem::Choose(Object* button, Sprite icon, bool isBottle) {

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "game/workshop/FanBladeRotation.h"
 #include "game/workshop/MakeJellyController.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

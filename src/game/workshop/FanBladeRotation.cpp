@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/flow/registered.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

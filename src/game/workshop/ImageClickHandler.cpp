@@ -1,5 +1,7 @@
 #include "game/workshop/ImageClickHandler.h"
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 void ImageClickHandler::onStart() {

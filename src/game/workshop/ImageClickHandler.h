@@ -3,7 +3,6 @@
 
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

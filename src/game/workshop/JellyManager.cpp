@@ -1,6 +1,7 @@
 #include "game/workshop/JellyManager.h"
 
 #include "engine/log.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

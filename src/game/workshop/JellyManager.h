@@ -6,7 +6,6 @@
 
 #include "engine/object.h"
 #include "game/flow/JellyData.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

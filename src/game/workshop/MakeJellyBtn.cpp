@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "scene/reflect.h"
+
 namespace jl {
 
 void MakeJellyBtn::onStart() {

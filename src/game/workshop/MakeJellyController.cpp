@@ -8,6 +8,7 @@
 #include "game/flow/registered.h"
 #include "game/panels/UIFloatController.h"
 #include "game/workshop/BottomButtonHandler.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

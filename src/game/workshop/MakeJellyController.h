@@ -11,7 +11,7 @@
 #include "game/flow/ItemData.h"
 #include "game/flow/JellyData.h"
 #include "game/live/JellyHolder.h"
-#include "scene/reflect.h"
+#include "scene/reflect_enum.h"
 
 namespace jl {
 

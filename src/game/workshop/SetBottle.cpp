@@ -1,6 +1,7 @@
 #include "game/workshop/SetBottle.h"
 
 #include "game/flow/GameManager.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -1,6 +1,7 @@
 #include "game/workshop/SetModel.h"
 
 #include "game/flow/GameManager.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/object.h"
-#include "scene/reflect.h"
 #include "skeleton/skeleton_view.h"
 
 namespace jl {

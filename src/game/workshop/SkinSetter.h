@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/object.h"
-#include "scene/reflect.h"
 #include "skeleton/skeleton_view.h"
 
 namespace jl {

@@ -1,6 +1,7 @@
 #include "game/workshop/WaterPouringController.h"
 
 #include "game/workshop/MakeJellyController.h"
+#include "scene/reflect.h"
 
 namespace jl {
 

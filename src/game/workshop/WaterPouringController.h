@@ -5,7 +5,6 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
-#include "scene/reflect.h"
 
 namespace jl {
 

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "platform/headless/driver.h"
+#include "scene/reflect.h"
 #include "scene/scene_file.h"
 
 using namespace jl;

@@ -12,6 +12,7 @@
 #include "game/flow/GamePlayController.h"
 #include "game/live/CharacterEatingInteraction.h"
 #include "game/workshop/MakeJellyController.h"
+#include "scene/reflect.h"
 
 using namespace jl;
 

@@ -2,6 +2,7 @@
 // strip, the raffle's slots and stop, and which of two panels stays.
 #include <gtest/gtest.h>
 
+#include "scene/reflect.h"
 #include "support/shop_fixture.h"
 #include "engine/clock.h"
 #include "engine/engine.h"

@@ -8,6 +8,7 @@
 #include "engine/app_settings.h"
 #include "engine/clock.h"
 #include "game/host/AreaAdMgr.h"
+#include "scene/reflect.h"
 #include "support/host_fixture.h"
 
 using namespace jl;

@@ -8,6 +8,7 @@
 #include "game/live/JellyHolder.h"
 #include "game/live/JellyHolderController.h"
 #include "game/panels/UIFloatController.h"
+#include "scene/reflect.h"
 #include "support/workshop_test_util.h"
 
 using namespace jl;

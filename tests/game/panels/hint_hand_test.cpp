@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "game/flow/GameManager.h"
 #include "platform/headless/driver.h"
+#include "scene/reflect.h"
 #include "scene/scene_file.h"
 #include "game/panels/CelebrationEffect.h"
 #include "game/panels/HintHand.h"

@@ -1,6 +1,8 @@
 // The customer's walk in and out, the bubble, the reset and the heart meter; the Customer record.
 #include "support/teashop_fixture.h"
 
+#include "scene/reflect.h"
+
 using namespace jl;
 using namespace jl::test;
 

@@ -4,6 +4,7 @@
 #include "game/workshop/SetBottle.h"
 #include "game/workshop/SetModel.h"
 #include "game/workshop/SetShapeAndColor.h"
+#include "scene/reflect.h"
 #include "support/workshop_build.h"
 
 using namespace jl;

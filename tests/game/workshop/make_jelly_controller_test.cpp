@@ -1,6 +1,7 @@
 // The workshop step machine: per-frame step actions, the bar's item buttons and their locks, the
 // OK and big bottle buttons, jelly lookups and the hand-over of the finished jelly.
 #include "engine/random.h"
+#include "scene/reflect.h"
 #include "support/workshop_build.h"
 
 using namespace jl;

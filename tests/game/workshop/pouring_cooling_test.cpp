@@ -1,6 +1,7 @@
 // Pouring and cooling: the pour's two-second step change, the fan's spin, the cooling run with its
 // pause and reset rules, the corner touch test, and the countdown button.
 #include "game/workshop/MakeJellyBtn.h"
+#include "scene/reflect.h"
 #include "support/workshop_build.h"
 
 using namespace jl;
