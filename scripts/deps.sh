@@ -38,7 +38,7 @@ JL_ASSET_PACKAGES=(fonts-noto-cjk fonttools python3-pil sox)
 
 # ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant and webp for the
 # atlas pages, and for the browser tests Debian's Chromium with playwright-core from npm.
-JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp python3 libstb-dev nlohmann-json3-dev libsqlite3-dev)
+JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp python3 libstb-dev nlohmann-json3-dev)
 JL_BROWSER_TEST_PACKAGES=(chromium)
 # Emscripten's system-library cache lives outside the clone as well; Debian ships it frozen (read-only).
 jl_web_env() {

@@ -1,19 +1,5 @@
 #include "engine/settings_store.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
-
 #include "engine/log.h"
 
 namespace jl {
