@@ -189,7 +189,7 @@ struct MonkeyGame::State {
     std::string lastError;
     bool inLive = false;
     bool beenHome = false;
-    std::map<std::string, int> tapped;  // taps aimed at each object, by path
+    std::map<const Object*, int> tapped;  // taps aimed at each object of the scene now shown
     std::string lastScene;
     double trayEmptySince = -1;
     std::map<std::string, double> outsideSince;  // by path: objects of a reloaded scene are new
@@ -297,6 +297,7 @@ bool MonkeyGame::start(std::string* error) {
             if (sc && std::find(stats_.scenes.begin(), stats_.scenes.end(), sc->name) == stats_.scenes.end())
                 stats_.scenes.push_back(sc->name);
             st.outsideSince.clear();
+            st.tapped.clear();
             st.trayEmptySince = -1;
         }
     };
@@ -386,18 +387,18 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
         for (auto& r : e.activeScene()->roots)
             if (r->name() == "Canvas") canvas = boxOf(*r);
     std::vector<Box> taps, drags, spots;
-    std::vector<std::string> tapPaths;
+    std::vector<const Object*> tapObjects;
     std::vector<double> tapWeights;  // the way home is there for the checks; a child plays on
     e.forEachRoot([&](Object& root) {
         root.walk([&](const Object& o) {
             if (!o.activeInHierarchy()) return false;
+            if (o.components().empty()) return true;  // a bare holder: nothing to see or touch
             Box b = boxOf(o);
             if (b.w() < 2 || b.h() < 2) return true;
-            // Only what a finger can reach: a button under a panel is the panel's to take.
-            if (takesTap(o) && e.hitTest(b.centre()) == &o) {
+            if (takesTap(o)) {
                 taps.push_back(b);
-                tapPaths.push_back(o.path());
-                tapWeights.push_back(homeScore(o) >= 100 ? 0.2 : 1.0);
+                tapObjects.push_back(&o);
+                tapWeights.push_back((homeScore(o) >= 100 ? 0.2 : 1.0) / (1.0 + s_->tapped[&o]));
             }
             if (takesDrag(o)) drags.push_back(b);
             if (b.w() < canvas.w() * 0.9f) spots.push_back(b);
@@ -425,14 +426,21 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
         }
         return Vec2{static_cast<float>(uni(b.minX, b.maxX)), static_cast<float>(uni(b.minY, b.maxY))};
     };
-    // A curious child: what has been tapped less often is tapped more.
+    // A curious child: what has been tapped less often is tapped more. Only what a finger can
+    // reach there counts: a button under a panel is the panel's to take.
     auto tapPoint = [&] {
-        if (taps.empty() || uni(0, 1) < 0.15) return anywhere(0.2);
-        std::vector<double> w;
-        for (size_t i = 0; i < tapPaths.size(); ++i) w.push_back(tapWeights[i] / (1.0 + s_->tapped[tapPaths[i]]));
-        size_t i = std::discrete_distribution<size_t>(w.begin(), w.end())(rng);
-        ++s_->tapped[tapPaths[i]];
-        return inside(taps[i]);
+        if (!taps.empty() && uni(0, 1) >= 0.15)
+            for (int tries = 0; tries < 8; ++tries) {
+                if (std::all_of(tapWeights.begin(), tapWeights.end(), [](double w) { return w <= 0; })) break;
+                size_t i = std::discrete_distribution<size_t>(tapWeights.begin(), tapWeights.end())(rng);
+                if (e.hitTest(taps[i].centre()) != tapObjects[i]) {
+                    tapWeights[i] = 0;
+                    continue;
+                }
+                ++s_->tapped[tapObjects[i]];
+                return inside(taps[i]);
+            }
+        return anywhere(0.2);
     };
 
     std::vector<std::string> lines;
