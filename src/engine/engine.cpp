@@ -488,14 +488,16 @@ void Engine::beginFrame(float dt, bool fixed) {
 
 void Engine::collectTreeOrder(std::vector<Component*>& out, bool forStart) {
     out.clear();
+    // Below an active object a child is active when it is shown and not destroyed: no walk up per object.
+    auto visit = [&](auto& self, const Object& o) -> void {
+        for (auto& c : o.components_)
+            if (c->enabled_ && c->created_ && !c->tearingDown_ && (forStart ? !c->started_ : c->started_))
+                out.push_back(c.get());
+        for (size_t i = 0; i < o.children_.size(); ++i)
+            if (const Object& child = *o.children_[i]; child.activeSelf_ && !child.destroyed_) self(self, child);
+    };
     forEachRoot([&](Object& r) {
-        r.walk([&](const Object& o) {
-            if (!o.activeInHierarchy()) return false;
-            for (auto& c : o.components_)
-                if (c->enabled_ && c->created_ && !c->tearingDown_ && (forStart ? !c->started_ : c->started_))
-                    out.push_back(c.get());
-            return true;
-        });
+        if (r.activeInHierarchy()) visit(visit, r);
         return true;
     });
 }
@@ -770,38 +772,63 @@ Object* Engine::handlerObject(Object* o) const {
     return nullptr;
 }
 
-bool modalPanelOpen(const Engine& e) {
-    bool open = false;
-    e.forEachRoot([&](Object& r) {
-        if (r.scene() == e.keptScene()) return false;  // kept roots come last
-        r.walk([&](const Object& o) {
-            if (open || !o.activeInHierarchy()) return false;
-            if (auto* m = o.getComponent<ModalPanel>(); m && m->enabled()) open = true;
-            return !open;
-        });
-        return !open;
-    });
+namespace {
+std::vector<ModalPanel*>& openModalPanels() {  // active and enabled, in any engine
+    static std::vector<ModalPanel*> open;
     return open;
 }
+void closeModalPanel(ModalPanel* m) {
+    auto& l = openModalPanels();
+    l.erase(std::remove(l.begin(), l.end(), m), l.end());
+}
+}  // namespace
+
+ModalPanel::~ModalPanel() { closeModalPanel(this); }
+void ModalPanel::onEnabled() {
+    closeModalPanel(this);
+    openModalPanels().push_back(this);
+}
+void ModalPanel::onDisabled() { closeModalPanel(this); }
+
+bool modalPanelOpen(const Engine& e) {
+    for (ModalPanel* m : openModalPanels()) {
+        if (!m->isActiveAndEnabled()) continue;
+        Object* root = m->gameObject();
+        while (root->parent()) root = root->parent();
+        bool here = false;  // one of this engine's loaded scenes, kept objects aside
+        e.forEachRoot([&](Object& r) {
+            here = &r == root && r.scene() != e.keptScene();
+            return !here;
+        });
+        if (here) return true;
+    }
+    return false;
+}
+
+namespace {
+// The topmost object under the point that takes pointers, in draw order: children are searched
+// last to first and before their parent, so the first one found is the one drawn on top.
+Object* topmostAt(Object& o, Vec2 world) {
+    if (!o.activeInHierarchy()) return nullptr;
+    bool handles = hasPointerHandler(o);
+    bool clips = enabledOfKind(o, kMask) != nullptr;
+    bool inside = (handles || clips) && rectContainsWorldPoint(o.rect(), world);
+    if (clips && !inside) return nullptr;  // a mask clips what is under it, for pointers as for drawing
+    for (int i = o.childCount() - 1; i >= 0; --i)
+        if (Object* hit = topmostAt(*o.child(i), world)) return hit;
+    return handles && inside ? &o : nullptr;
+}
+}  // namespace
 
 Object* Engine::hitTest(Vec2 world) const {
-    Object* top = nullptr;
     bool modal = modalPanelOpen(*this);
-    forEachRoot([&](Object& r) {
-        if (modal && r.scene() == keptScene()) return false;
-        r.walk([&](const Object& o) {
-            if (!o.activeInHierarchy()) return false;
-            bool inside = rectContainsWorldPoint(o.rect(), world);
-            // A mask clips what is under it, for pointers as for drawing.
-            if (!inside) {
-                if (auto* m = o.getComponent<Mask>(); m && m->enabled()) return false;
-            }
-            if (inside && hasPointerHandler(o)) top = const_cast<Object*>(&o);
-            return true;
-        });
-        return true;
-    });
-    return top;
+    if (!modal)
+        for (size_t i = kept_->roots.size(); i-- > 0;)
+            if (Object* hit = topmostAt(*kept_->roots[i], world)) return hit;
+    for (size_t s = scenes_.size(); s-- > 0;)
+        for (size_t i = scenes_[s]->roots.size(); i-- > 0;)
+            if (Object* hit = topmostAt(*scenes_[s]->roots[i], world)) return hit;
+    return nullptr;
 }
 
 namespace {
@@ -816,20 +843,11 @@ void deliver(Object* target, F&& call) {
     }
 }
 
-bool takesDrag(const Object& o) {
-    for (auto& c : o.components()) {
-        if (!c->enabled() || c->isDestroyed()) continue;
-        Component* p = c.get();
-        if (dynamic_cast<BeginDragHandler*>(p) || dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p))
-            return true;
-    }
-    return false;
-}
+bool takesDrag(const Object& o) { return enabledOfKind(o, kBeginDrag | kDrag | kEndDrag) != nullptr; }
 
 Object* scrollHandlerAt(Object* o) {
     for (; o; o = o->parent())
-        for (auto& c : o->components())
-            if (c->enabled() && !c->isDestroyed() && dynamic_cast<ScrollHandler*>(c.get())) return o;
+        if (enabledOfKind(*o, kScroll)) return o;
     return nullptr;
 }
 }  // namespace

@@ -10,7 +10,12 @@ namespace jl {
 class ModalPanel : public Component, public PointerClickHandler {
     JL_COMPONENT(ModalPanel)
 public:
+    ~ModalPanel() override;
     void onPointerClick(PointerEvent&) override {}  // a tap on the backdrop goes nowhere else
+    // Open panels are listed as they open and close, so the hit test and the drawing, which ask
+    // every frame, need not walk the tree.
+    void onEnabled() override;
+    void onDisabled() override;
 };
 
 class Engine;

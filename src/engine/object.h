@@ -118,6 +118,9 @@ auto& at(V& list, long long i, const char* what = "list") {
     return list[static_cast<size_t>(i)];
 }
 
+// Which of the engine's interfaces a component implements (ComponentKind in ui.h), worked out once.
+unsigned componentKinds(const Component& c);
+
 // Gives a component class its type name; put it first in the class body.
 #define JL_COMPONENT(Class)                                          \
 public:                                                              \
@@ -169,7 +172,9 @@ private:
     friend class Object;
     friend class Engine;
     friend struct EngineAccess;
+    friend unsigned componentKinds(const Component& c);
     Object* object_ = nullptr;
+    mutable unsigned kinds_ = ~0u;  // not worked out yet; the dynamic type never changes
     bool enabled_ = true;
     bool created_ = false;
     bool enabledNotified_ = false;  // inside an onEnabled ... onDisabled bracket

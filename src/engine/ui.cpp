@@ -314,17 +314,30 @@ EventListener* EventListener::get(Object* o) {
     return o->addComponent<EventListener>();
 }
 
-bool hasPointerHandler(const Object& o) {
-    for (auto& c : o.components()) {
-        if (!c->enabled() || c->isDestroyed()) continue;
-        Component* p = c.get();
-        if (dynamic_cast<PointerDownHandler*>(p) || dynamic_cast<PointerUpHandler*>(p) ||
-            dynamic_cast<PointerClickHandler*>(p) || dynamic_cast<BeginDragHandler*>(p) ||
-            dynamic_cast<DragHandler*>(p) || dynamic_cast<EndDragHandler*>(p) || dynamic_cast<ScrollHandler*>(p))
-            return true;
+unsigned componentKinds(const Component& c) {
+    if (c.kinds_ == ~0u) {
+        auto* p = const_cast<Component*>(&c);
+        unsigned k = 0;
+        if (dynamic_cast<PointerDownHandler*>(p)) k |= kPointerDown;
+        if (dynamic_cast<PointerUpHandler*>(p)) k |= kPointerUp;
+        if (dynamic_cast<PointerClickHandler*>(p)) k |= kPointerClick;
+        if (dynamic_cast<BeginDragHandler*>(p)) k |= kBeginDrag;
+        if (dynamic_cast<DragHandler*>(p)) k |= kDrag;
+        if (dynamic_cast<EndDragHandler*>(p)) k |= kEndDrag;
+        if (dynamic_cast<ScrollHandler*>(p)) k |= kScroll;
+        if (dynamic_cast<Mask*>(p)) k |= kMask;
+        c.kinds_ = k;
     }
-    return false;
+    return c.kinds_;
 }
+
+Component* enabledOfKind(const Object& o, unsigned kinds) {
+    for (auto& c : o.components())
+        if ((componentKinds(*c) & kinds) && c->enabled() && !c->isDestroyed()) return c.get();
+    return nullptr;
+}
+
+bool hasPointerHandler(const Object& o) { return enabledOfKind(o, kTakesPointer) != nullptr; }
 
 namespace {
 std::vector<Ref<Component>>& layoutList() {

@@ -239,6 +239,16 @@ public:
     static EventListener* get(Object* o);
 };
 
+// The bits of componentKinds: asked on every object of a hit test, where dynamic_cast costs.
+enum ComponentKind : unsigned {
+    kPointerDown = 1u << 0, kPointerUp = 1u << 1, kPointerClick = 1u << 2,
+    kBeginDrag = 1u << 3, kDrag = 1u << 4, kEndDrag = 1u << 5, kScroll = 1u << 6,
+    kTakesPointer = (1u << 7) - 1,  // any of the handlers above
+    kMask = 1u << 7,
+};
+// The first enabled component of o that is of any of `kinds`; null when none.
+Component* enabledOfKind(const Object& o, unsigned kinds);
+
 bool hasPointerHandler(const Object& o);  // any enabled component that takes pointer events
 void layoutAll();  // every enabled layout group and scroll view, deepest first (end of frame)
 

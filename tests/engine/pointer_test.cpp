@@ -1,7 +1,10 @@
 // Pointer targets, drag and click delivery, click handler order.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/engine.h"
+#include "engine/modal_panel.h"
 #include "engine/ui.h"
 
 using namespace jl;
@@ -122,6 +125,80 @@ TEST(Pointer, DisabledComponentGetsNothing) {
     e.tick();
     EXPECT_EQ(a->got, (V{"down", "up", "click"}));
     EXPECT_TRUE(b->got.empty());
+}
+
+TEST(Pointer, TheHitTestFindsWhatIsDrawnOnTop) {
+    Engine e;
+    Object* first = box(e, "First", {0, 0}, {200, 200});
+    first->addComponent<Grab>();
+    Object* firstChild = box(e, "FirstChild", {0, 0}, {50, 50}, first);
+    firstChild->addComponent<Grab>();
+    Object* second = box(e, "Second", {100, 0}, {100, 100});
+    Object* secondChild = box(e, "SecondChild", {0, 0}, {40, 40}, second);  // no handler of its own
+    Object* later = box(e, "Later", {0, 0}, {10, 10}, second);
+    auto* laterGrab = later->addComponent<Grab>();
+    struct Case {
+        Vec2 at;
+        Object* expected;
+    };
+    const Case cases[] = {
+        {{-80, 0}, first},        // only the first
+        {{-20, 0}, firstChild},   // a child over its parent
+        {{100, 0}, later},        // the later sibling's child over the earlier sibling's
+        {{90, 15}, first},        // plain objects over a handler let it through
+        {{500, 0}, nullptr},      // on nothing
+    };
+    for (const Case& c : cases) EXPECT_EQ(e.hitTest(c.at), c.expected) << c.at.x << "," << c.at.y;
+    (void)secondChild;
+    laterGrab->setEnabled(false);
+    EXPECT_EQ(e.hitTest({100, 0}), first);
+    laterGrab->setEnabled(true);
+    EXPECT_EQ(e.hitTest({100, 0}), later);
+}
+
+TEST(Pointer, AKeptObjectIsHitAgainOnceTheModalPanelIsClosedWhicheverWay) {
+    struct Case {
+        const char* how;
+        std::function<void(Engine&, Object* panel)> close;
+    };
+    const Case cases[] = {
+        {"hidden", [](Engine&, Object* p) { p->setActive(false); }},
+        {"its parent hidden", [](Engine&, Object* p) { p->parent()->setActive(false); }},
+        {"the component disabled", [](Engine&, Object* p) { p->getComponent<ModalPanel>()->setEnabled(false); }},
+        {"destroyed", [](Engine& e, Object* p) { e.destroy(p); }},
+        {"the component destroyed", [](Engine& e, Object* p) { e.destroy(p->getComponent<ModalPanel>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Engine e;
+        Object* kept = box(e, "Kept", {0, 0}, {100, 100});
+        kept->addComponent<Grab>();
+        e.keepAcrossLoads(kept);
+        Object* holder = box(e, "Holder", {0, 0}, {0, 0});
+        Object* panel = box(e, "Panel", {300, 0}, {100, 100}, holder);
+        panel->addComponent<ModalPanel>();
+        e.tick();
+        EXPECT_TRUE(modalPanelOpen(e));
+        EXPECT_EQ(e.hitTest({0, 0}), nullptr);  // neither drawn nor hit while the panel is open
+        EXPECT_EQ(e.hitTest({300, 0}), panel);
+        c.close(e, panel);
+        e.tick();
+        EXPECT_FALSE(modalPanelOpen(e));
+        EXPECT_EQ(e.hitTest({0, 0}), kept);
+    }
+    // A panel open in one engine is nothing to another.
+    Engine a;
+    a.createObject("Panel")->addComponent<ModalPanel>();
+    a.tick();
+    Engine b;
+    EXPECT_TRUE(modalPanelOpen(a));
+    EXPECT_FALSE(modalPanelOpen(b));
+    // A panel kept across loads does not hide the kept objects from themselves.
+    Object* keptPanel = b.createObject("KeptPanel");
+    keptPanel->addComponent<ModalPanel>();
+    b.keepAcrossLoads(keptPanel);
+    b.tick();
+    EXPECT_FALSE(modalPanelOpen(b));
 }
 
 class Binder : public Component {

@@ -52,18 +52,27 @@ float smooth(float t) {
 }  // namespace
 
 bool HintCondition::holds() const {
-    std::string value;
+    bool same = false;
     if (Component* c = component.get()) {
-        auto v = readField(*c, field);
-        if (!v) return false;
-        value = v->is_string() ? v->get<std::string>() : v->dump();
+        // Read every frame: the accessor is looked up once, not by name each time.
+        if (infoFor_ != c || infoType_ != c->typeName() || (info_ && info_->name != field)) {
+            const TypeInfo* t = typeInfoOf(*c);
+            info_ = t ? t->field(field) : nullptr;
+            infoFor_ = c;
+            infoType_ = c->typeName();
+        }
+        if (!info_ || !info_->get) return false;
+        Json v = info_->get(c);
+        if (v.is_string()) same = v.get_ref<const std::string&>() == is;
+        else if (v.is_boolean()) same = is == (v.get<bool>() ? "true" : "false");
+        else same = v.dump() == is;
     } else if (Object* o = object.get()) {
         bool a = field == "activeSelf" ? o->activeSelf() : o->activeInHierarchy();
-        value = a ? "true" : "false";
+        same = is == (a ? "true" : "false");
     } else {
         return false;  // what it reads is gone: the step does not apply
     }
-    return (value == is) != negate;
+    return same != negate;
 }
 
 void HintHand::onStart() {
@@ -77,50 +86,89 @@ void HintHand::onStart() {
     lastPresses_ = engine().input().pressCount();
 }
 
-int HintHand::currentStep(Object** from, Object** to) const {
+bool HintHand::stillFound(const HintStep& s, const Found& f) const {
+    if (!f.any) return true;  // nothing of it could be touched when last looked up
+    Object* o = f.from.get();
+    if (!o || !o->activeInHierarchy()) return false;
+    if (auto* b = o->getComponent<Button>(); b && (!b->enabled() || !b->interactable)) return false;
+    if (!s.dropOn.empty() && !(f.to && f.to->activeInHierarchy())) return false;
+    for (auto& r : s.target) {  // still one of the step's own targets (the steps can be replaced)
+        Object* t = r.get();
+        if (t && s.child >= 0) t = t->child(s.child);
+        if (t == o) return true;
+    }
+    return false;
+}
+
+int HintHand::currentStep(Object** from, Object** to) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const HintStep& s = steps[i];
         if (!std::all_of(s.when.begin(), s.when.end(), [](const HintCondition& c) { return c.holds(); })) continue;
-        Object* f = firstShown(s.target, s.child);
-        if (!f) continue;
-        Object* t = nullptr;
-        if (!s.dropOn.empty()) {
-            for (auto& r : s.dropOn)
-                if (r && r->activeInHierarchy()) {
-                    t = r.get();
-                    break;
-                }
-            if (!t) continue;
+        Found& f = found_[i];
+        if (f.epoch != epoch_ || !stillFound(s, f)) {
+            f = Found{epoch_, firstShown(s.target, s.child), nullptr, false};
+            if (f.from && !s.dropOn.empty()) {
+                for (auto& r : s.dropOn)
+                    if (r && r->activeInHierarchy()) {
+                        f.to = r.get();
+                        break;
+                    }
+                if (!f.to) f.from = nullptr;
+            }
+            f.any = static_cast<bool>(f.from);
         }
-        *from = f;
-        *to = t;
+        if (!f.any) continue;
+        *from = f.from.get();
+        *to = f.to.get();
         return static_cast<int>(i);
     }
     return -1;
 }
 
+void HintHand::lookAgain() {
+    found_.resize(steps.size());
+    ++epoch_;
+    epochAt_ = engine().time();
+    nextRecheck_ = epochAt_ + kRecheckSeconds;
+}
+
 void HintHand::onUpdate() {
     Input& in = engine().input();
-    bool touched = in.pressCount() != lastPresses_ || in.pointerPressed();
+    bool touched = in.pressCount() != lastPresses_;
     lastPresses_ = in.pressCount();
+    if (in.pointerPressed()) {
+        // A finger is down (a drag under way): nothing shows, and what would is looked up once it lifts.
+        hide();
+        idle = 0;
+        lastStep_ = kHeld;
+        lastTarget_ = nullptr;
+        return;
+    }
+    if (touched || lastStep_ == kHeld || found_.size() != steps.size() || engine().time() >= nextRecheck_) lookAgain();
 
     Object* from = nullptr;
     Object* to = nullptr;
     int step = currentStep(&from, &to);
-    if (touched || step != lastStep_ || from != lastTarget_.get()) {
+    auto restart = [&] {
         // A touch, or the game moved on: the child is doing something; wait again from now.
         hide();
         idle = 0;
         lastStep_ = step;
         lastTarget_ = from;
-        return;
-    }
+    };
+    if (touched || step != lastStep_ || from != lastTarget_.get()) return restart();
     if (step < 0) return;
     idle += engine().deltaTime();
     float wait = steps[static_cast<size_t>(step)].idleSeconds >= 0 ? steps[static_cast<size_t>(step)].idleSeconds
                                                                    : idleSeconds;
     if (idle + 1e-6f < wait) return;
     if (!showing) {
+        // About to show: the target must be within a finger's reach now, not when last looked up.
+        if (epochAt_ < engine().time()) {
+            lookAgain();
+            step = currentStep(&from, &to);
+            if (step != lastStep_ || from != lastTarget_.get()) return restart();
+        }
         shownStep = steps[static_cast<size_t>(step)].name;
         shownTarget = from;
         targetScale_ = from->rect().localScale();

@@ -12,6 +12,8 @@
 
 namespace jl {
 
+struct FieldInfo;
+
 // One condition: a component's field (as the driver prints it: enum members by name, true/false,
 // numbers) or, with no component, an object's "active" (shown) or "activeSelf".
 struct HintCondition {
@@ -31,6 +33,12 @@ struct HintCondition {
             .field("is", &HintCondition::is)
             .field("not", &HintCondition::negate);
     }
+
+private:
+    // The field's accessor, looked up once per component (by its type's name, which is static text).
+    mutable const FieldInfo* info_ = nullptr;
+    mutable const Component* infoFor_ = nullptr;
+    mutable const char* infoType_ = nullptr;
 };
 
 struct HintStep {
@@ -80,7 +88,18 @@ public:
     }
 
 private:
-    int currentStep(Object** from, Object** to) const;
+    // What a step points at, as last looked up: whether a finger can reach its target takes a hit
+    // test, so it is looked up again only after a touch, every kRecheckSeconds, or when what it had
+    // found is gone or hidden. Conditions are read every frame.
+    struct Found {
+        long long epoch = -1;
+        Ref<Object> from, to;
+        bool any = false;  // false: no target of the step could be touched
+    };
+    static constexpr double kRecheckSeconds = 0.2;
+    int currentStep(Object** from, Object** to);
+    bool stillFound(const HintStep& s, const Found& f) const;
+    void lookAgain();
     void show(Object* from, Object* to);
     void hide();
 
@@ -89,11 +108,16 @@ private:
     std::string shownStep;       // the step the hand shows ("" when hidden)
     Ref<Object> shownTarget;     // what it taps or where its drag starts
     Ref<Object> shownDrop;       // where its drag ends (none for a tap)
+    static constexpr int kHeld = -2;  // lastStep_ while a finger is down
     int lastStep_ = -1;
     Ref<Object> lastTarget_;
     long long lastPresses_ = 0;
     float phase_ = 0;            // seconds into the current showing
     Vec3 targetScale_{1, 1, 1};  // the target's own scale, given back when the hand goes
+    std::vector<Found> found_;   // by step
+    long long epoch_ = 0;        // a new one: every step's target is looked up again
+    double epochAt_ = -1;        // game time the current one began
+    double nextRecheck_ = 0;
 };
 
 }  // namespace jl

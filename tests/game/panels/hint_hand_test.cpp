@@ -4,6 +4,7 @@
 // played through the driver's taps, the hand at every step of the workshop and the show.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -180,6 +181,42 @@ TEST_F(HintHandTest, AChangeOfStepStartsTheWaitAgain) {
     touchEmpty();
     e.runSeconds(0.6);
     EXPECT_EQ(shown(), "second");
+}
+
+TEST_F(HintHandTest, WhatChangesWithoutATouchIsSeenWithinAFractionOfASecond) {
+    // What a finger can reach is looked up again now and then, not every frame: a change the game
+    // makes on its own moves the hand on soon, and the hand never stays on what has gone.
+    hint->steps = {tap("first", {right}), tap("second", {left})};
+    e.runSeconds(4.1);
+    ASSERT_EQ(shown(), "first");
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        double within;  // seconds
+    };
+    const Case cases[] = {
+        {"the target hidden", [&] { right->setActive(false); }, [&] { right->setActive(true); }, 1.0 / 60},
+        {"the target made untouchable", [&] { right->getComponent<Button>()->interactable = false; },
+         [&] { right->getComponent<Button>()->interactable = true; }, 1.0 / 60},
+        {"the target covered", [&] {
+             cover->rect().setAnchoredPosition({400, 0});
+             cover->setActive(true);
+         }, [&] { cover->setActive(false); }, 0.25},
+        {"the target destroyed", [&] { e.destroy(right); }, nullptr, 2.0 / 60},  // last: it does not come back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        e.runSeconds(c.within);
+        EXPECT_FALSE(showing());  // the game moved on: the wait starts again
+        e.runSeconds(4.1);
+        EXPECT_EQ(shown(), "second");
+        if (!c.undo) continue;
+        c.undo();
+        touchEmpty();
+        e.runSeconds(4.1);
+        EXPECT_EQ(shown(), "first");
+    }
 }
 
 TEST_F(HintHandTest, ATapPressesOnTheTargetAndTheTargetPulsesThenGetsItsScaleBack) {
