@@ -120,17 +120,8 @@ Box boxOf(const Object& o) {
     return b;
 }
 
-template <class I>
-bool hasEnabled(const Object& o) {
-    for (auto& c : o.components())
-        if (c->enabled() && !c->isDestroyed() && dynamic_cast<I*>(c.get())) return true;
-    return false;
-}
-
-bool takesTap(const Object& o) {
-    return hasEnabled<PointerClickHandler>(o) || hasEnabled<PointerDownHandler>(o) || hasEnabled<PointerUpHandler>(o);
-}
-bool takesDrag(const Object& o) { return hasEnabled<DragHandler>(o) || hasEnabled<BeginDragHandler>(o); }
+bool takesTap(const Object& o) { return enabledOfKind(o, kPointerClick | kPointerDown | kPointerUp) != nullptr; }
+bool takesDrag(const Object& o) { return enabledOfKind(o, kDrag | kBeginDrag) != nullptr; }
 
 // How likely a button is to lead back home, by its name and its parents' names.
 int homeScore(const Object& o) {
