@@ -51,21 +51,28 @@ float smooth(float t) {
 
 }  // namespace
 
+std::optional<Json> HintCondition::read() const {
+    Component* c = component.get();
+    if (!c) return std::nullopt;
+    // Read every frame: the accessor is looked up once, not by name each time.
+    if (infoFor_ != c || infoType_ != c->typeName() || (info_ && info_->name != field)) {
+        const TypeInfo* t = typeInfoOf(*c);
+        info_ = t ? t->field(field) : nullptr;
+        infoFor_ = c;
+        infoType_ = c->typeName();
+    }
+    if (!info_ || !info_->get) return std::nullopt;
+    return info_->get(c);
+}
+
 bool HintCondition::holds() const {
     bool same = false;
-    if (Component* c = component.get()) {
-        // Read every frame: the accessor is looked up once, not by name each time.
-        if (infoFor_ != c || infoType_ != c->typeName() || (info_ && info_->name != field)) {
-            const TypeInfo* t = typeInfoOf(*c);
-            info_ = t ? t->field(field) : nullptr;
-            infoFor_ = c;
-            infoType_ = c->typeName();
-        }
-        if (!info_ || !info_->get) return false;
-        Json v = info_->get(c);
-        if (v.is_string()) same = v.get_ref<const std::string&>() == is;
-        else if (v.is_boolean()) same = is == (v.get<bool>() ? "true" : "false");
-        else same = v.dump() == is;
+    if (component) {
+        auto v = read();
+        if (!v) return false;
+        if (v->is_string()) same = v->get_ref<const std::string&>() == is;
+        else if (v->is_boolean()) same = is == (v->get<bool>() ? "true" : "false");
+        else same = v->dump() == is;
     } else if (Object* o = object.get()) {
         bool a = field == "activeSelf" ? o->activeSelf() : o->activeInHierarchy();
         same = is == (a ? "true" : "false");
@@ -75,13 +82,25 @@ bool HintCondition::holds() const {
     return same != negate;
 }
 
+int HintStep::childIndex() const {
+    if (childFrom.component) {
+        auto v = childFrom.read();
+        if (v && v->is_number_integer() && v->get<long long>() >= 0)
+            return static_cast<int>(std::min<long long>(v->get<long long>(), 1 << 20));
+    }
+    return child;
+}
+
 void HintHand::onStart() {
     // A misspelt field would silently never match: say so once, with the step.
-    for (auto& s : steps)
-        for (auto& c : s.when)
-            if (Component* comp = c.component.get(); comp && !readField(*comp, c.field))
-                Log::error("HintHand: step \"" + s.name + "\" reads " + comp->typeName() + "." + c.field +
+    for (auto& s : steps) {
+        std::vector<const HintCondition*> reads{&s.childFrom};
+        for (auto& c : s.when) reads.push_back(&c);
+        for (const HintCondition* c : reads)
+            if (Component* comp = c->component.get(); comp && !readField(*comp, c->field))
+                Log::error("HintHand: step \"" + s.name + "\" reads " + comp->typeName() + "." + c->field +
                            ", which does not exist");
+    }
     if (hand) hand->setActive(false);
     lastPresses_ = engine().input().pressCount();
 }
@@ -94,6 +113,10 @@ bool HintHand::stillFound(const HintStep& s, const Found& f) const {
     if (!s.dropOn.empty() && !(f.to && f.to->activeInHierarchy())) return false;
     for (auto& r : s.target) {  // still one of the step's own targets (the steps can be replaced)
         Object* t = r.get();
+        if (s.childFrom.component) {
+            if (t && o->parent() == t) return true;  // which child is read again with the rest
+            continue;
+        }
         if (t && s.child >= 0) t = t->child(s.child);
         if (t == o) return true;
     }
@@ -106,7 +129,7 @@ int HintHand::currentStep(Object** from, Object** to) {
         if (!std::all_of(s.when.begin(), s.when.end(), [](const HintCondition& c) { return c.holds(); })) continue;
         Found& f = found_[i];
         if (f.epoch != epoch_ || !stillFound(s, f)) {
-            f = Found{epoch_, firstShown(s.target, s.child), nullptr, false};
+            f = Found{epoch_, firstShown(s.target, s.childIndex()), nullptr, false};
             if (f.from && !s.dropOn.empty()) {
                 for (auto& r : s.dropOn)
                     if (r && r->activeInHierarchy()) {

@@ -5,14 +5,18 @@
 // conditions hold and whose target is shown is the one the hand shows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/object.h"
 
 namespace jl {
 
 struct FieldInfo;
+using Json = nlohmann::json;
 
 // One condition: a component's field (as the driver prints it: enum members by name, true/false,
 // numbers) or, with no component, an object's "active" (shown) or "activeSelf".
@@ -24,6 +28,8 @@ struct HintCondition {
     bool negate = false;       // = false // true: the value must differ from `is`
 
     bool holds() const;
+    // The component's field, as the driver prints it; none when there is no such component or field.
+    std::optional<Json> read() const;
 
     template <class B>
     static void reflect(B& r) {
@@ -46,6 +52,7 @@ struct HintStep {
     std::vector<HintCondition> when;     // = {} // all must hold
     std::vector<Ref<Object>> target;     // = {} // the first one shown is tapped, or dragged
     int child = -1;                      // = -1 // >= 0: each target's child at this index (bars filled at run time)
+    HintCondition childFrom;             // = none // its component's field, when it reads >= 0, is the child's index instead
     std::vector<Ref<Object>> dropOn;     // = {} // set: a drag onto the first one shown; empty: a tap
     float idleSeconds = -1;              // = -1 // the wait before the hand shows; < 0: the hand's own
 
@@ -55,9 +62,12 @@ struct HintStep {
             .field("when", &HintStep::when)
             .field("target", &HintStep::target)
             .field("child", &HintStep::child)
+            .field("childFrom", &HintStep::childFrom)
             .field("dropOn", &HintStep::dropOn)
             .field("idleSeconds", &HintStep::idleSeconds);
     }
+    // The index of the child pointed at, or -1 for the targets themselves.
+    int childIndex() const;
 };
 
 class HintHand : public Component {

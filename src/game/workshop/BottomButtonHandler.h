@@ -32,6 +32,7 @@ public:
     // The item's pick, as a tap on the button gives it.
     void Pick();
     bool isBottleButton() const { return isBottle; }
+    const std::shared_ptr<ItemData>& item() const { return itemData; }
 
     void onStart() override;
 

@@ -17,6 +17,8 @@
 #include "scene/scene_file.h"
 #include "game/panels/CelebrationEffect.h"
 #include "game/panels/HintHand.h"
+#include "game/live/RequestPopupJelly.h"
+#include "game/workshop/BottomButtonHandler.h"
 #include "game/workshop/MakeJellyController.h"
 
 namespace jl {
@@ -338,6 +340,66 @@ TEST_F(GameHintTest, EveryStepOfTheWorkshopAndTheShowHasItsHand) {
     expectHint("collect", at("/Canvas/Finished/Collect"));
     run("tap /Canvas/Finished/Collect");
     expectHint("replay", at("/Canvas/Finished/Replay"));
+}
+
+TEST_F(GameHintTest, TheHandPointsAtWhatTheViewerWishesForWhenTheBarHasItFreeToPick) {
+    start("1");
+    const std::string W = "/Canvas/Workshop";
+    Object* bar = at(W + "/Bar/Content");
+    auto* popup = at("/Canvas/Live/Popup")->getComponent<RequestPopupJelly>();
+    auto wish = [&](const char* jelly, const char* topping) {
+        popup->jellyRequestData = std::make_shared<JellyHolderData>(Sprite(jelly), Sprite("blink"), Sprite(topping), nullptr);
+    };
+    // The bar's button that shows this picture (the first three of a bar are free, the rest locked).
+    // The buttons share one name: a path names them by index.
+    auto item = [&](const std::string& icon) -> Object* {
+        for (int i = 0; i < bar->childCount(); ++i) {
+            auto* h = bar->child(i)->getComponent<BottomButtonHandler>();
+            Image* shown = h && h->isBottleButton() ? h->bottleImage.get() : h ? h->modleImage.get() : nullptr;
+            if (shown && shown->sprite.name == icon) return bar->child(i);
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        const char* jelly;
+        const char* topping;
+        const char* icon;  // the picture of the item the hand shows
+    };
+    auto check = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.jelly) wish(c.jelly, c.topping);
+            else popup->jellyRequestData = nullptr;
+            Object* target = item(c.icon);
+            ASSERT_NE(target, nullptr);
+            tapEmpty();
+            run("wait 4.1");
+            EXPECT_EQ(readField(*hint(), "shownStep")->get<std::string>(), "pick");
+            // Half a cycle on, the hand presses on the item, and the item is the one that pulses.
+            run("wait " + std::to_string(hint()->cycleSeconds * 0.5));
+            Vec3 hand = hint()->hand->rect().worldPosition();
+            Vec3 at = target->rect().worldPosition();
+            EXPECT_NEAR(hand.x, at.x, 1);
+            EXPECT_NEAR(hand.y, at.y, 1);
+            for (int i = 0; i < bar->childCount(); ++i)
+                EXPECT_EQ(bar->child(i)->rect().localScale().x > 1.01f, bar->child(i) == target) << "item " << i;
+        }
+    };
+    auto tapItem = [&](const char* icon) { return "tap " + W + "/Bar/Content/" + std::to_string(item(icon)->siblingIndex()); };
+    check({{"the wished mould, free", "jelly_mold2_cyan", "topping3", "mold2"},
+           {"the wished mould locked: the first free one", "jelly_mold5_cyan", "topping3", "mold1"},
+           {"no wish: the first", nullptr, nullptr, "mold1"},
+           {"the third, free", "jelly_mold3_cyan", "topping3", "mold3"}});
+    run(tapItem("mold3") + "\ntap " + W + "/OK\nwait 2.6");
+    check({{"the wished colour, free", "jelly_mold3_cyan", "topping3", "bottle_cyan"},
+           {"the wished colour locked: the first free one", "jelly_mold3_red", "topping3", "bottle_black"}});
+    run(tapItem("bottle_black") + "\ntap " + W + "/BigBottle\nframes 1\ntap " + W + "/JellyWater/Pour\nwait 2\nframes 2");
+    run("touch " + W + "/FanStage/Fan\nmove " + W + "/FanStage/Food\nwait 5.1\nrelease\nframes 1");
+    run("tap " + W + "/MouldTarget\ntap " + W + "/MouldTarget\ntap " + W + "/MouldTarget\nframes 2");
+    check({{"the wished topping, free", "jelly_mold3_cyan", "topping2", "topping2"},
+           {"the wished topping locked: the first free one", "jelly_mold3_cyan", "topping6", "topping1"},
+           {"a wish without a topping: the first", "jelly_mold3_cyan", "", "topping1"}});
 }
 
 TEST_F(GameHintTest, TheHubsStartHasItsHandOnceTheOpeningPanelIsClosed) {
