@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/log.h"
@@ -56,8 +57,10 @@ bool parseScene(const std::string& text, const std::string& file, Json* doc, std
 class Loader {
 public:
     // `scene` null: a dry run into detached objects that nothing ever activates.
-    Loader(Engine& e, Scene* scene, const Assets& assets, std::string file, std::vector<SceneFinding>& out)
-        : e_(e), scene_(scene), assets_(assets), file_(std::move(file)), out_(out) {
+    // `templatesDir`: where templates/NAME.json files are looked up ("" for none).
+    Loader(Engine& e, Scene* scene, const Assets& assets, std::string file, std::string templatesDir,
+           std::vector<SceneFinding>& out)
+        : e_(e), scene_(scene), assets_(assets), file_(std::move(file)), templatesDir_(std::move(templatesDir)), out_(out) {
         ctx_.resolveObject = [this](const std::string& p) { return resolve(p); };
         ctx_.assetExists = [this](const std::string& kind, const std::string& n) { return assets_.has(kind, n); };
         ctx_.loadSkeleton = [this](const std::string& n) -> std::shared_ptr<const void> { return assets_.skeleton(n); };
@@ -74,26 +77,35 @@ public:
             find("wrong-type", "", "objects", "expected a list of objects");
             objects = nullptr;
         }
+        pendingTo_ = &mainPending_;
         if (objects)
             for (size_t i = 0; i < objects->size(); ++i)
                 buildNode((*objects)[i], nullptr, "", "", static_cast<int>(i), 0, false);
-        mainFieldCount_ = pending_.size();
+        // The file's own templates, then those of the templates folder that anything here names.
+        TemplateDefs defs;
         if (const Json* templates = member(doc, "templates")) {
-            if (!templates->is_object()) {
-                find("wrong-type", "", "templates", "expected an object of templates by name");
-            } else if (!templates->empty()) {
-                templatesRoot_ = makeObject(kTemplatesRoot, nullptr, true);
-                templatesRoot_->setActive(false);
-                for (auto it = templates->begin(); it != templates->end(); ++it) {
-                    Object* root = buildNode(it.value(), templatesRoot_, "#" + it.key(), it.key(), 0, 0, true);
-                    if (root) templates_[it.key()] = root;
-                }
-            }
+            if (!templates->is_object()) find("wrong-type", "", "templates", "expected an object of templates by name");
+            else
+                for (auto it = templates->begin(); it != templates->end(); ++it) defs[it.key()] = {&it.value(), &file_};
         }
-        // Template fields first: a copy takes the template's values.
-        for (size_t i = mainFieldCount_; i < pending_.size(); ++i) setFields(pending_[i]);
+        loadTemplateFiles(doc, defs);
+        if (!defs.empty()) {
+            templatesRoot_ = makeObject(kTemplatesRoot, nullptr, true);
+            templatesRoot_->setActive(false);
+            pendingTo_ = &templatePending_;
+            for (auto& [name, def] : defs) {
+                curFile_ = def.file;
+                Object* root = buildNode(*def.desc, templatesRoot_, "#" + name, name, 0, 0, true);
+                if (root) templates_[name] = root;
+            }
+            curFile_ = &file_;
+        }
+        // Template fields first: a copy takes the template's values, then its own.
+        for (auto& p : templatePending_) setFields(p);
+        pendingTo_ = &copyPending_;
         for (auto& p : placements_) place(p);
-        for (size_t i = 0; i < mainFieldCount_; ++i) setFields(pending_[i]);
+        for (auto& p : copyPending_) setFields(p);
+        for (auto& p : mainPending_) setFields(p);
         if (templatesRoot_ && scene_) templatesRoot_->setAsLastSibling();
     }
 
@@ -103,7 +115,15 @@ private:
         const TypeInfo* type;
         const Json* desc;
         std::string path;
+        const std::string* file;                // where desc was written
+        const std::string* copyOf = nullptr;    // a copy's own value: "#Template..." means the copy
+        Object* copyRoot = nullptr;
     };
+    struct TemplateDef {
+        const Json* desc;
+        const std::string* file;
+    };
+    using TemplateDefs = std::map<std::string, TemplateDef>;  // by name: built in name order
     struct Placement {
         const Json* desc;
         Object* parent;  // null: a root
@@ -112,7 +132,57 @@ private:
     };
 
     void find(const char* kind, const std::string& path, const std::string& field, const std::string& what) {
-        out_.push_back({file_, path, field, what, kind});
+        out_.push_back({*curFile_, path, field, what, kind});
+    }
+
+    // The template names a document may use: placed by "template", or referred to as "#Name...".
+    static void templateNames(const Json& v, std::set<std::string>& out) {
+        if (v.is_object()) {
+            if (auto t = v.find("template"); t != v.end() && t->is_string()) out.insert(t->get<std::string>());
+            for (auto& x : v) templateNames(x, out);
+        } else if (v.is_array()) {
+            for (auto& x : v) templateNames(x, out);
+        } else if (v.is_string()) {
+            const std::string& s = v.get_ref<const std::string&>();
+            if (s.size() < 2 || s[0] != '#') return;
+            std::string name = s.substr(1, s.find('/') == std::string::npos ? std::string::npos : s.find('/') - 1);
+            out.insert(name);
+            if (auto dot = name.rfind('.'); dot != std::string::npos) out.insert(name.substr(0, dot));  // "#Name.Type"
+        }
+    }
+
+    // A name that stays a file name inside the templates folder.
+    static bool fileTemplateName(const std::string& n) {
+        return !n.empty() && n.size() <= 200 && n[0] != '.' && n.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    }
+
+    void loadTemplateFiles(const Json& doc, TemplateDefs& defs) {
+        if (templatesDir_.empty()) return;
+        std::set<std::string> wanted, tried;
+        templateNames(doc, wanted);
+        while (!wanted.empty()) {
+            std::string name = *wanted.begin();
+            wanted.erase(wanted.begin());
+            if (!tried.insert(name).second || !fileTemplateName(name)) continue;
+            fs::path file = fs::path(templatesDir_) / (name + ".json");
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) continue;
+            const std::string& path = templateFiles_[name] = file.string();
+            if (auto d = defs.find(name); d != defs.end()) {
+                if (!fs::equivalent(*d->second.file, file, ec))
+                    find("structure", "#" + name, "", "template '" + name + "' is defined here and in " + path);
+                continue;
+            }
+            std::string text;
+            Json& desc = fileTemplates_[name];
+            if (!readFile(path, &text)) {
+                out_.push_back({path, "", "", "cannot be opened", "syntax"});
+                continue;
+            }
+            if (!parseScene(text, path, &desc, out_)) continue;
+            defs[name] = {&desc, &path};
+            templateNames(desc, wanted);
+        }
     }
 
     static const Json* member(const Json& desc, const char* key) {
@@ -157,9 +227,10 @@ private:
                 find("structure", path, "template", "a template cannot place another template");
                 return nullptr;
             }
+            static const char* const keys[] = {"template", "name", "active", "rect", "components", "overrides"};
             for (auto it = desc.begin(); it != desc.end(); ++it)
-                if (it.key() != "template" && it.key() != "name" && it.key() != "active" && it.key() != "rect")
-                    find("structure", path, it.key(), "a template copy takes only name, active and rect");
+                if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
+                    find("structure", path, it.key(), "a template copy takes only name, active, rect, components and overrides");
             placements_.push_back({&desc, parent, index, parentPath});
             return nullptr;
         }
@@ -256,12 +327,15 @@ private:
             else find("wrong-type", path, type + ".enabled", "expected true or false");
         }
         Component* raw = o.addComponent(std::move(comp));
-        pending_.push_back({raw, ti, &c, path});
+        pendingTo_->push_back({raw, ti, &c, path, curFile_});
     }
 
     // Fields are set in the order the class declares them (a property after the fields it reads),
     // whatever the order in the file.
     void setFields(const Pending& p) {
+        curFile_ = p.file;
+        curCopyOf_ = p.copyOf;
+        curCopyRoot_ = p.copyRoot;
         curPath_ = p.path;
         for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
             const std::string& k = it.key();
@@ -279,6 +353,9 @@ private:
             f.set(p.comp, *it, ctx_);
         }
         curField_.clear();
+        curFile_ = &file_;
+        curCopyOf_ = nullptr;
+        curCopyRoot_ = nullptr;
     }
 
     void place(const Placement& p) {
@@ -304,9 +381,83 @@ private:
             else find("wrong-type", shownPath, "name", "expected a text");
         }
         applyCommon(*copy, desc, shownPath);
+        size_t own = pendingTo_->size();
+        if (auto cs = desc.find("components"); cs != desc.end()) {
+            if (!cs->is_array()) find("wrong-type", shownPath, "components", "expected a list of components");
+            else
+                for (auto& c : *cs) addComponent(*copy, c, shownPath);
+        }
+        if (auto ov = desc.find("overrides"); ov != desc.end()) applyOverrides(*copy, *ov, shownPath);
+        for (size_t i = own; i < pendingTo_->size(); ++i) {
+            (*pendingTo_)[i].copyOf = &it->first;
+            (*pendingTo_)[i].copyRoot = copy;
+        }
         if (!p.parent) {
             size_t at = std::min(roots_.size(), static_cast<size_t>(p.index));
             roots_.insert(roots_.begin() + static_cast<long>(at), copy);
+        }
+    }
+
+    // {"PATH within the copy" or ".": {"active": ..., "rect": {...}, "components": [{"type": T, fields...}]}}:
+    // the values given replace the template's; the n-th entry of a type changes the object's n-th
+    // component of that type.
+    void applyOverrides(Object& copy, const Json& overrides, const std::string& copyPath) {
+        if (!overrides.is_object()) {
+            find("wrong-type", copyPath, "overrides", "expected an object of overrides by path within the copy");
+            return;
+        }
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            const std::string& rel = it.key();
+            std::string path = rel == "." ? copyPath : copyPath + "/" + rel;
+            curPath_ = copyPath;
+            curField_ = "overrides";
+            Object* target = rel == "." ? &copy : walk(&copy, rel, copyPath);
+            curField_.clear();
+            if (!target) {
+                find("broken-reference", copyPath, "overrides", "the copy has no object '" + rel + "'");
+                continue;
+            }
+            const Json& o = it.value();
+            if (!o.is_object()) {
+                find("wrong-type", path, "overrides", "an override is {\"active\", \"rect\", \"components\"}");
+                continue;
+            }
+            for (auto k = o.begin(); k != o.end(); ++k)
+                if (k.key() != "active" && k.key() != "rect" && k.key() != "components")
+                    find("unknown-field", path, k.key(), "an override takes active, rect and components");
+            applyCommon(*target, o, path);
+            auto cs = o.find("components");
+            if (cs == o.end()) continue;
+            if (!cs->is_array()) {
+                find("wrong-type", path, "components", "expected a list of components");
+                continue;
+            }
+            std::map<std::string, int> seen;
+            for (auto& c : *cs) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                    find("wrong-type", path, "components", "a component override is {\"type\": \"Name\", fields...}");
+                    continue;
+                }
+                std::string type = c["type"].get<std::string>();
+                int n = seen[type]++;
+                Component* comp = nullptr;
+                for (auto& each : target->components())
+                    if (each->typeName() == type && n-- == 0) {
+                        comp = each.get();
+                        break;
+                    }
+                const TypeInfo* ti = comp ? typeInfoOf(*comp) : nullptr;
+                if (!ti) {
+                    find("broken-reference", path, type, "the template has no " + type + " here to override");
+                    continue;
+                }
+                if (auto en = c.find("enabled"); en != c.end()) {
+                    // Staged, so nothing is called yet.
+                    if (en->is_boolean()) comp->setEnabled(en->get<bool>());
+                    else find("wrong-type", path, type + ".enabled", "expected true or false");
+                }
+                pendingTo_->push_back({comp, ti, &c, path, curFile_});
+            }
         }
     }
 
@@ -347,6 +498,8 @@ private:
         if (p[0] == '#') {
             p.remove_prefix(1);
             auto slash = p.find('/');
+            std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+            if (curCopyOf_ && p.substr(0, slash) == *curCopyOf_) return walk(curCopyRoot_, rest, "#" + *curCopyOf_);
             auto it = templates_.find(std::string(p.substr(0, slash)));
             if (it == templates_.end()) return nullptr;
             return walk(it->second, slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1),
@@ -373,49 +526,67 @@ private:
     Engine& e_;
     Scene* scene_;
     const Assets& assets_;
-    std::string file_;
+    std::string file_, templatesDir_;
     std::vector<SceneFinding>& out_;
+    const std::string* curFile_ = &file_;  // the file whose text is being read, for findings
+    const std::string* curCopyOf_ = nullptr;
+    Object* curCopyRoot_ = nullptr;
+    std::map<std::string, Json> fileTemplates_;        // read from the templates folder
+    std::map<std::string, std::string> templateFiles_;  // their paths
     ReadContext ctx_;
     std::string curPath_, curField_;
     std::unique_ptr<Object> detachedMain_, detachedTemplates_;
     Object* templatesRoot_ = nullptr;
     std::vector<Object*> roots_;  // the file's root objects, in order
     std::map<std::string, Object*> templates_;
-    std::vector<Pending> pending_;
-    size_t mainFieldCount_ = 0;
+    std::vector<Pending> mainPending_, templatePending_, copyPending_;
+    std::vector<Pending>* pendingTo_ = &mainPending_;
     std::vector<Placement> placements_;
 };
 
 void runLoader(Engine& e, Scene* scene, const Json& doc, const Assets& assets, const std::string& file,
-               std::vector<SceneFinding>& out) {
+               const std::string& templatesDir, std::vector<SceneFinding>& out) {
     try {
-        Loader(e, scene, assets, file, out).run(doc);
+        Loader(e, scene, assets, file, templatesDir, out).run(doc);
     } catch (const std::exception& ex) {
         out.push_back({file, "", "", std::string("cannot be read: ") + ex.what(), "structure"});
     }
 }
 
 // The dry run builds detached objects; they need an engine to exist, not to run.
-void dryRun(const Json& doc, const Assets& assets, const std::string& file, std::vector<SceneFinding>& out) {
+void dryRun(const Json& doc, const Assets& assets, const std::string& file, const std::string& templatesDir,
+            std::vector<SceneFinding>& out) {
     std::unique_ptr<Engine> scratch;
     if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
-    runLoader(Engine::current(), nullptr, doc, assets, file, out);
+    runLoader(Engine::current(), nullptr, doc, assets, file, templatesDir, out);
+}
+
+// A scene's templates folder is beside it; a text with no folder in its name has none.
+std::string templatesBeside(const std::string& file) {
+    fs::path dir = fs::path(file).parent_path();
+    return dir.empty() ? std::string() : (dir / "templates").string();
+}
+
+std::vector<SceneFinding> validateText(const std::string& text, const std::string& fileName, const std::string& templatesDir,
+                                       const Assets& assets) {
+    std::vector<SceneFinding> out;
+    Json doc;
+    if (!parseScene(text, fileName, &doc, out)) return out;
+    dryRun(doc, assets, fileName, templatesDir, out);
+    return out;
 }
 
 }  // namespace
 
 std::vector<SceneFinding> validateSceneText(const std::string& text, const std::string& fileName, const Assets& assets) {
-    std::vector<SceneFinding> out;
-    Json doc;
-    if (!parseScene(text, fileName, &doc, out)) return out;
-    dryRun(doc, assets, fileName, out);
-    return out;
+    return validateText(text, fileName, templatesBeside(fileName), assets);
 }
 
 std::vector<SceneFinding> validateSceneFile(const std::string& path, const Assets& assets) {
     std::string text;
     if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
-    return validateSceneText(text, path, assets);
+    std::string dir = templatesBeside(path);
+    return validateText(text, path, dir.empty() ? "templates" : dir, assets);
 }
 
 std::vector<SceneFinding> validateTemplateFile(const std::string& path, const Assets& assets) {
@@ -425,7 +596,8 @@ std::vector<SceneFinding> validateTemplateFile(const std::string& path, const As
     Json object;
     if (!parseScene(text, path, &object, out)) return out;
     Json doc = {{"templates", {{fs::path(path).stem().string(), std::move(object)}}}};
-    dryRun(doc, assets, path, out);
+    fs::path dir = fs::path(path).parent_path();
+    dryRun(doc, assets, path, dir.empty() ? "." : dir.string(), out);
     return out;
 }
 
@@ -442,7 +614,7 @@ bool buildSceneFromText(Engine& e, Scene& scene, const std::string& text, const 
     if (!parseScene(text, fileName, &doc, out)) return false;
     // Built straight into the staging scene, which activates nothing: a file with findings is
     // dropped whole by the engine when the builder answers false, as if it had been checked first.
-    runLoader(e, &scene, doc, assets, fileName, out);
+    runLoader(e, &scene, doc, assets, fileName, templatesBeside(fileName), out);
     return out.size() == before;
 }
 

@@ -3,14 +3,23 @@
 //   {"templates": {"Name": OBJECT, ...},   // built once per load, copied by "template" objects
 //    "objects": [OBJECT, ...]}             // the scene's root objects, in order
 //   OBJECT: {"name": "OK", "active": true, "rect": RECT, "components": [COMPONENT, ...], "children": [OBJECT, ...]}
-//        or {"template": "Name", "name": ..., "active": ..., "rect": ...}   (a copy; only these overrides)
+//        or a copy of a template:
+//           {"name": ..., "template": "Name", "active": ..., "rect": ...,
+//            "components": [COMPONENT, ...],               // added after the template's own
+//            "overrides": {"Child/Path" or ".": {"active": ..., "rect": RECT,
+//                                                "components": [{"type": "Text", FIELD: VALUE}, ...]}}}
+//           an override's values replace the template's: the n-th component of a type in the list
+//           changes the n-th component of that type on the object, which the template must have.
+//   Templates are the file's own "templates" or files of their own: templates/NAME.json beside the
+//   scene, one OBJECT, template NAME, read when a file of the folder places it or refers to "#NAME".
 //   RECT: {"anchorMin": [x,y], "anchorMax": [x,y], "pivot": [x,y], "anchoredPosition": [x,y],
 //          "size": [w,h] (with the anchors given) or "sizeDelta": [w,h], "scale": s | [x,y] | [x,y,z],
 //          "rotation": degrees}
 //   COMPONENT: {"type": "Image", "enabled": true, FIELD: VALUE, ...}  fields by their reflected names
 //
 // References are paths resolved within the file ("/Canvas/OK", "/Canvas/OK.Button" for a named
-// component class, "#Name" or "#Name/Child" inside a template), then among the kept objects' roots.
+// component class, "#Name" or "#Name/Child" inside a template, and inside a copy's own values the
+// copy), then among the kept objects' roots.
 // A path step that matches two siblings is a finding when a reference uses it. Templates sit under
 // an inactive root object "[templates]", the last root of the scene, so searches for components
 // find the scene's own first. A template cannot place another template.

@@ -109,7 +109,7 @@ const FindingCase kFindingCases[] = {
     {"read-only field", R"({"objects":[{"name":"A","components":[{"type":"Probe","secret":1}]}]})", "read-only", "/A", "Probe.secret"},
     {"read-only property", R"({"objects":[{"name":"A","components":[{"type":"AudioSource","isPlaying":true}]}]})", "read-only", "/A", "AudioSource.isPlaying"},
     {"template placing a template", R"({"templates":{"T":{"children":[{"template":"T"}]}},"objects":[]})", "structure", "#T/T", "template"},
-    {"template copy with components", R"({"templates":{"T":{}},"objects":[{"template":"T","components":[]}]})", "structure", "/T", "components"},
+    {"template copy with children", R"({"templates":{"T":{}},"objects":[{"template":"T","children":[]}]})", "structure", "/T", "children"},
     {"unknown top-level key", R"({"objects":[],"scenes":[]})", "unknown-field", "", ""},
     {"garbage", "this is not json", "syntax", "", ""},
     {"truncated", R"({"objects":[{"name":"A","components":[{"type":"Ima)", "syntax", "", ""},
