@@ -11,12 +11,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "scene/reflect.h"
-
 namespace jl {
+
+using Json = nlohmann::json;
 
 enum class SceneFileKind {
     Scene,     // {"objects": [...], "templates": {...}}
