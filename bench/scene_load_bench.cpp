@@ -1,6 +1,7 @@
 // Loading a scene file of 500 objects (target: under 10 ms), and validating it alone.
 #include <benchmark/benchmark.h>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "scene/scene_file.h"

@@ -265,48 +265,12 @@ void ScrollView::layout() {
     viewportGrownBy_ = want;
 }
 
-// ---------------------------------------------------------------- audio
+// ---------------------------------------------------------------- listeners and helpers
 
-namespace {
-AudioOutput* g_audio = nullptr;
-}
-void setAudioOutput(AudioOutput* out) { g_audio = out; }
 bool pressesAButton(const Object* o) {
     auto* b = o ? o->getComponent<Button>() : nullptr;
     return b && b->interactable;
 }
-
-void playTapSound(const Object* pressed) {
-    if (pressesAButton(pressed)) playClip("sfx_tap", 0.8f);
-}
-
-void playClip(const std::string& clip, float volume) {
-    if (g_audio && !clip.empty()) g_audio->play(clip, false, volume, nullptr);
-}
-
-void AudioSource::play() {
-    if (!clip) return;
-    playing_ = true;
-    if (g_audio && !mute) g_audio->play(clip.name, loop, volume, this);
-}
-
-void AudioSource::stop() {
-    if (!playing_) return;
-    playing_ = false;
-    if (g_audio) g_audio->stop(this);
-}
-
-void AudioSource::playOneShot(const AudioClip& c) {
-    if (g_audio && !mute && c) g_audio->play(c.name, false, volume, nullptr);
-}
-
-void AudioSource::onCreated() {
-    if (playOnAwake) play();
-}
-
-void AudioSource::onDisabled() { stop(); }
-
-// ---------------------------------------------------------------- listeners and helpers
 
 EventListener* EventListener::get(Object* o) {
     if (!o) return nullptr;

@@ -1,5 +1,6 @@
 // UI elements: image, button, text labels, slider, alpha group, horizontal layout group, scroll view,
-// mask, 2D box collider, audio source and the event listener that collects pointer-click handlers.
+// mask and the event listener that collects pointer-click handlers. Sound is in engine/audio.h, the
+// 2D box collider in engine/collider.h.
 #pragma once
 
 #include <functional>
@@ -188,48 +189,6 @@ public:
     bool showMaskGraphic = true;  // = true
 };
 
-class BoxCollider2D : public Component {
-    JL_COMPONENT(BoxCollider2D)
-public:
-    Vec2 size{1, 1};  // = (1, 1)
-    Vec2 offset;      // = (0, 0)
-};
-
-// What plays sound: set by the front-end; headless it only records.
-class AudioOutput {
-public:
-    virtual ~AudioOutput() = default;
-    virtual void play(const std::string& clip, bool loop, float volume, const void* source) = 0;
-    virtual void stop(const void* source) = 0;
-};
-void setAudioOutput(AudioOutput* out);  // nullptr: silent
-// A one-shot sound not tied to a source (an animation's event); nothing without an output.
-void playClip(const std::string& clip, float volume = 1);
-// Whether a press on `o` presses a button that can be pressed (the front-ends' tap sound).
-bool pressesAButton(const Object* o);
-// The front-ends' press hook: the tap sound, once for each press that lands on a button taking it.
-// The scenes bind no tap sound of their own, so a press sounds once.
-void playTapSound(const Object* pressed);
-
-class AudioSource : public Component {
-    JL_COMPONENT(AudioSource)
-public:
-    AudioClip clip;            // = none
-    bool loop = false;         // = false
-    bool playOnAwake = false;  // = false
-    float volume = 1;          // = 1
-    bool mute = false;         // = false
-    bool isPlaying() const { return playing_; }
-    void play();
-    void stop();
-    void playOneShot(const AudioClip& clip);
-    void onCreated() override;
-    void onDisabled() override;
-
-private:
-    bool playing_ = false;
-};
-
 // Collects pointer-click handlers on its object; get() creates it there when there is none.
 class EventListener : public Component, public PointerClickHandler {
     JL_COMPONENT(EventListener)
@@ -249,6 +208,8 @@ enum ComponentKind : unsigned {
 // The first enabled component of o that is of any of `kinds`; null when none.
 Component* enabledOfKind(const Object& o, unsigned kinds);
 
+// Whether a press on `o` presses a button that can be pressed (the front-ends' tap sound).
+bool pressesAButton(const Object* o);
 bool hasPointerHandler(const Object& o);  // any enabled component that takes pointer events
 void layoutAll();  // every enabled layout group and scroll view, deepest first (end of frame)
 

@@ -1,4 +1,6 @@
 // The engine's own components, as scene files name and set them.
+#include "engine/audio.h"
+#include "engine/collider.h"
 #include "engine/modal_panel.h"
 #include "scene/reflect.h"
 #include "skeleton/skeleton_view.h"

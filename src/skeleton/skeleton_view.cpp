@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/ui.h"
+#include "engine/audio.h"
 
 namespace jl {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/audio.h"
 #include "scene/reflect.h"
 #include "scene_test_types.h"
 #include "skeleton/skeleton_view.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/audio.h"
 
 namespace jl::test {
 

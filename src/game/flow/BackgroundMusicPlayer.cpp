@@ -1,5 +1,6 @@
 #include "game/flow/BackgroundMusicPlayer.h"
 
+#include "engine/audio.h"
 #include "engine/log.h"
 #include "scene/reflect.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/assets.h"
 #include "engine/object.h"
-#include "engine/ui.h"
+#include "engine/audio.h"
 
 namespace jl {
 

@@ -1,6 +1,7 @@
 // Makes the 2D box collider on its object match the size of the image there.
 #pragma once
 
+#include "engine/collider.h"
 #include "engine/object.h"
 #include "engine/ui.h"
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "scene/reflect.h"
 

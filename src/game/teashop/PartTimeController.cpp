@@ -1,5 +1,6 @@
 #include "game/teashop/PartTimeController.h"
 
+#include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "scene/reflect.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/audio.h"
 
 namespace jl {
 

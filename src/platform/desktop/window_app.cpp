@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app_settings.h"
+#include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"

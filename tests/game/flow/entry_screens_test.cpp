@@ -2,6 +2,7 @@
 // background music.
 #include <gtest/gtest.h>
 
+#include "engine/audio.h"
 #include "support/host_fixture.h"
 #include "engine/app_settings.h"
 #include "game/flow/BackgroundMusicPlayer.h"

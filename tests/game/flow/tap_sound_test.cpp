@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/audio.h"
 #include "support/audio_recorder.h"
 #include "support/game_scene_fixture.h"
 

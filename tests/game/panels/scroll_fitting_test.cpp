@@ -2,6 +2,7 @@
 // one-off strip width and the collider that follows its image.
 #include <gtest/gtest.h>
 
+#include "engine/collider.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "game/panels/AdjustColliderToImage.h"

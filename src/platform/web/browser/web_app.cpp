@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app_settings.h"
+#include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/random.h"

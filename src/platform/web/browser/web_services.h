@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/services.h"
-#include "engine/ui.h"
+#include "engine/audio.h"
 #include "platform/web/local_storage_store.h"
 
 namespace jl {
