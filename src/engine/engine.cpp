@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/object_path.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 
@@ -310,30 +311,25 @@ Object* Engine::findActiveObject(std::string_view name) const {
     return found;
 }
 
-Object* Engine::findByPath(std::string_view path) const {
-    if (path.empty() || path[0] != '/') return nullptr;
-    path.remove_prefix(1);
-    auto slash = path.find('/');
-    std::string_view rootName = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    Object* root = nullptr;
+Object* Engine::findByPath(std::string_view text) const {
+    auto path = parseObjectPath(text);
+    if (!path || path->anchor != ObjectPath::Anchor::Root) return nullptr;
+    Object* cur = nullptr;
     forEachRoot([&](Object& r) {
-        if (!r.isDestroyed() && r.name() == rootName) root = &r;
-        return !root;
+        if (!r.isDestroyed() && r.name() == path->names[0]) cur = &r;
+        return !cur;
     });
-    Object* cur = root;
-    while (cur && !rest.empty()) {
-        slash = rest.find('/');
-        std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    for (size_t k = 1; cur && k < path->names.size(); ++k) {
+        const std::string& part = path->names[k];
         Object* next = nullptr;
         for (int i = 0; i < cur->childCount(); ++i)
             if (cur->child(i)->name() == part && !cur->child(i)->isDestroyed()) {
                 next = cur->child(i);
                 break;
             }
-        if (!next && !part.empty() && std::all_of(part.begin(), part.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
-            next = cur->child(std::stoi(std::string(part)));
+        // A child's index when no child has that name; longer digit runs are no index of a child.
+        if (!next && part.size() <= 9 && std::all_of(part.begin(), part.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+            next = cur->child(std::stoi(part));
         cur = next;
     }
     return cur;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/engine.h"
+#include "engine/object_path.h"
 
 namespace jl {
 
@@ -90,22 +91,20 @@ Object* Object::child(int i) const {
     return children_[static_cast<size_t>(i)].get();
 }
 
-Object* Object::findChild(std::string_view path) const {
+Object* Object::findChild(std::string_view text) const {
+    auto path = parseObjectPath(text);
+    if (!path || path->anchor != ObjectPath::Anchor::Relative) return nullptr;
     const Object* cur = this;
-    while (!path.empty() && cur) {
-        auto slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty()) continue;
+    for (size_t k = 0; cur && k < path->names.size(); ++k) {
         const Object* next = nullptr;
         for (auto& c : cur->children_)
-            if (!c->destroyed_ && c->name_ == part) {
+            if (!c->destroyed_ && c->name_ == path->names[k]) {
                 next = c.get();
                 break;
             }
         cur = next;
     }
-    return const_cast<Object*>(cur == this ? nullptr : cur);
+    return const_cast<Object*>(cur);
 }
 
 int Object::siblingIndex() const {

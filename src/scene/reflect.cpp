@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "engine/object_path.h"
 
 namespace jl {
 
@@ -73,21 +74,20 @@ Object* readObjectRef(const Json& j, const ReadContext& c, std::string* componen
         c.error("expected a reference (an object path)");
         return nullptr;
     }
-    // "/A/B.Type": the part after the last '.' that follows the last '/' names a component class
-    // when there is a class of that name; otherwise the dot belongs to the object's name.
-    auto slash = path.rfind('/');
-    auto dot = path.rfind('.');
-    if (componentType->empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-        Engine::type(path.substr(dot + 1))) {
-        *componentType = path.substr(dot + 1);
-        path = path.substr(0, dot);
+    // "/A/B.Type": the suffix names a component class when there is a class of that name; otherwise
+    // the dot belongs to the object's name.
+    TypeSuffix suffix = splitTypeSuffix(path);
+    std::string suffixType(suffix.type), owner(suffix.path);
+    if (componentType->empty() && !suffixType.empty() && Engine::type(suffixType)) {
+        *componentType = suffixType;
+        path = owner;
     }
     auto resolve = [&](const std::string& p) { return c.resolveObject ? c.resolveObject(p) : Engine::current().findByPath(p); };
     Object* o = resolve(path);
-    if (!o && componentType->empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    if (!o && componentType->empty() && !suffixType.empty()) {
         // "/A/B.Thing" where no object is named "B.Thing": a component class this build lacks.
-        if (Object* owner = resolve(path.substr(0, dot))) {
-            c.error("broken-reference", "no component class '" + path.substr(dot + 1) + "' for reference '" + path + "' on " + owner->path());
+        if (Object* ownerObject = resolve(owner)) {
+            c.error("broken-reference", "no component class '" + suffixType + "' for reference '" + path + "' on " + ownerObject->path());
             return nullptr;
         }
     }

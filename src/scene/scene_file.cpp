@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "engine/object_path.h"
 #include "scene/scene_format.h"
 
 namespace jl {
@@ -143,11 +144,10 @@ private:
         } else if (v.is_array()) {
             for (auto& x : v) templateNames(x, out);
         } else if (v.is_string()) {
-            const std::string& s = v.get_ref<const std::string&>();
-            if (s.size() < 2 || s[0] != '#') return;
-            std::string name = s.substr(1, s.find('/') == std::string::npos ? std::string::npos : s.find('/') - 1);
-            out.insert(name);
-            if (auto dot = name.rfind('.'); dot != std::string::npos) out.insert(name.substr(0, dot));  // "#Name.Type"
+            auto path = parseObjectPath(v.get_ref<const std::string&>());
+            if (!path || path->anchor != ObjectPath::Anchor::Template) return;
+            out.insert(path->names[0]);
+            out.insert(std::string(splitTypeSuffix(path->names[0]).path));  // "#Name.Type"
         }
     }
 
@@ -411,7 +411,10 @@ private:
             std::string path = rel == "." ? copyPath : copyPath + "/" + rel;
             curPath_ = copyPath;
             curField_ = "overrides";
-            Object* target = rel == "." ? &copy : walk(&copy, rel, copyPath);
+            auto relPath = parseObjectPath(rel);
+            Object* target = rel == "." ? &copy
+                             : relPath && relPath->anchor == ObjectPath::Anchor::Relative ? walk(&copy, relPath->names, 0, copyPath)
+                                                                                           : nullptr;
             curField_.clear();
             if (!target) {
                 find("broken-reference", copyPath, "overrides", "the copy has no object '" + rel + "'");
@@ -480,47 +483,37 @@ private:
         return found;
     }
 
-    Object* walk(Object* from, std::string_view rest, std::string soFar) {
-        while (from && !rest.empty()) {
-            auto slash = rest.find('/');
-            std::string part(rest.substr(0, slash));
-            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-            soFar += "/" + part;
+    // Down `names` from the first'th on, each step checked for two matches; soFar names `from`.
+    Object* walk(Object* from, const std::vector<std::string>& names, size_t first, std::string soFar) {
+        for (size_t k = first; from && k < names.size(); ++k) {
+            soFar += "/" + names[k];
             Object* cur = from;
-            from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, part, soFar);
+            from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
         }
         return from;
     }
 
-    Object* resolve(const std::string& path) {
-        std::string_view p = path;
-        if (p.empty()) return nullptr;
-        if (p[0] == '#') {
-            p.remove_prefix(1);
-            auto slash = p.find('/');
-            std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
-            if (curCopyOf_ && p.substr(0, slash) == *curCopyOf_) return walk(curCopyRoot_, rest, "#" + *curCopyOf_);
-            auto it = templates_.find(std::string(p.substr(0, slash)));
+    Object* resolve(const std::string& text) {
+        auto path = parseObjectPath(text);
+        if (!path || path->anchor == ObjectPath::Anchor::Relative) return nullptr;
+        const std::string& first = path->names[0];
+        if (path->anchor == ObjectPath::Anchor::Template) {
+            if (curCopyOf_ && first == *curCopyOf_) return walk(curCopyRoot_, path->names, 1, "#" + first);
+            auto it = templates_.find(first);
             if (it == templates_.end()) return nullptr;
-            return walk(it->second, slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1),
-                        "#" + it->first);
+            return walk(it->second, path->names, 1, "#" + first);
         }
-        if (p[0] != '/') return nullptr;
-        p.remove_prefix(1);
-        auto slash = p.find('/');
-        std::string rootName(p.substr(0, slash));
-        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
         Object* root = step(static_cast<int>(roots_.size()), [this](int i) { return roots_[static_cast<size_t>(i)]; },
-                            rootName, "/" + rootName);
+                            first, "/" + first);
         if (!root) {  // then the objects kept across loads
             auto& kept = e_.keptScene()->roots;
             for (auto& r : kept)
-                if (!r->isDestroyed() && r->name() == rootName) {
+                if (!r->isDestroyed() && r->name() == first) {
                     root = r.get();
                     break;
                 }
         }
-        return walk(root, rest, "/" + rootName);
+        return walk(root, path->names, 1, "/" + first);
     }
 
     Engine& e_;

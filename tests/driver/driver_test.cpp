@@ -613,6 +613,8 @@ TEST_F(DriverTest, UnreadableReferencesAreErrors) {
         {"DrvCounter.items[1].slot.name", "unknown target 'DrvCounter.items[1].slot.name': .name after null"},
         {"DrvCounter.items[0].nope", "unknown target 'DrvCounter.items[0].nope': the value has no field 'nope'"},
         {"/Canvas.", "bad reference '/Canvas.'"},
+        {"/", "bad reference '/'"},
+        {"/Canvas//OK.name", "bad reference '/Canvas//OK.name'"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(run(std::string("get ") + c.ref), 1) << c.ref;

@@ -96,6 +96,7 @@ const FindingCase kFindingCases[] = {
     {"reference to nothing", R"({"objects":[{"name":"A","components":[{"type":"Probe","target":"/B"}]}]})", "broken-reference", "/A", "Probe.target"},
     {"component not on target", R"({"objects":[{"name":"A","components":[{"type":"Probe","image":"/A"}]}]})", "broken-reference", "/A", "Probe.image"},
     {"reference in a list", R"({"objects":[{"name":"A","components":[{"type":"Probe","panels":["/A","/Z"]}]}]})", "broken-reference", "/A", "Probe.panels"},
+    {"empty name in a reference", R"({"objects":[{"name":"A","children":[{"name":"B"}],"components":[{"type":"Probe","target":"/A//B"}]}]})", "broken-reference", "/A", "Probe.target"},
     {"unknown template", R"({"objects":[{"template":"Nope"}]})", "broken-reference", "/Nope", "template"},
     {"unknown template reference", R"({"objects":[{"name":"A","components":[{"type":"Probe","itemTemplate":"#Nope"}]}]})", "broken-reference", "/A", "Probe.itemTemplate"},
     {"ambiguous path", R"({"objects":[{"name":"A","children":[{"name":"B"},{"name":"B"}],"components":[{"type":"Probe","target":"/A/B"}]}]})", "duplicate-path", "/A", "Probe.target"},
@@ -247,6 +248,17 @@ TEST_F(SceneFileTest, ADottedObjectNameIsAnObjectUnlessTheSuffixIsAClass) {
     ASSERT_TRUE(f.empty()) << describe(f[0]);
     EXPECT_EQ(comp<Probe>("/A")->target.get(), at("/v1.2"));
     EXPECT_EQ(comp<Probe>("/A")->peer.get(), comp<Probe>("/A"));
+}
+
+TEST_F(SceneFileTest, ReferenceNamesKeepTheirSpacesAndCharacters) {
+    auto f = load(R"({"objects":[{"name":"主页","children":[{"name":"选盘子","children":[{"name":"Panel Two"}]}]},
+                                 {"name":"A","components":[{"type":"Probe","target":"/主页/选盘子/Panel Two",
+                                                            "panels":["/主页/选盘子/", "/主页"]}]}]})");
+    ASSERT_TRUE(f.empty()) << describe(f[0]);
+    auto* p = comp<Probe>("/A");
+    EXPECT_EQ(p->target.get(), at("/主页/选盘子/Panel Two"));
+    ASSERT_EQ(p->panels.size(), 2u);
+    EXPECT_EQ(p->panels[0].get(), at("/主页/选盘子"));  // a trailing slash is dropped
 }
 
 // ---------------------------------------------------------------- templates

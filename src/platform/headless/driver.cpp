@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/object_path.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "scene/reflect.h"
@@ -134,28 +135,19 @@ Object* rootNamed(const Engine& e, const std::string& name) {
 }
 
 // Every live object whose path is `path`, in tree order (copies of a template share their name).
-std::vector<Object*> objectsAtPath(const Engine& e, const std::string& path) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
+std::vector<Object*> objectsAtPath(const Engine& e, const std::string& text) {
     std::vector<Object*> level;
-    if (path.empty() || path[0] != '/' || parts.empty()) return level;
+    auto path = parseObjectPath(text);
+    if (!path || path->anchor != ObjectPath::Anchor::Root) return level;
     e.forEachRoot([&](Object& r) {
-        if (liveObject(&r) && r.name() == parts[0]) level.push_back(&r);
+        if (liveObject(&r) && r.name() == path->names[0]) level.push_back(&r);
         return true;
     });
-    for (size_t p = 1; p < parts.size(); ++p) {
+    for (size_t p = 1; p < path->names.size(); ++p) {
         std::vector<Object*> next;
         for (Object* o : level)
             for (int i = 0; i < o->childCount(); ++i)
-                if (liveObject(o->child(i)) && o->child(i)->name() == parts[p]) next.push_back(o->child(i));
+                if (liveObject(o->child(i)) && o->child(i)->name() == path->names[p]) next.push_back(o->child(i));
         level = std::move(next);
     }
     return level;
@@ -626,11 +618,15 @@ bool Driver::resolve(const std::string& ref, Value* out, std::string* error) {
     };
     if (ref.empty()) return *error = "empty reference", false;
     if (ref[0] == '/') {
-        std::string name = readName(1);
-        Object* r = name.empty() ? nullptr : rootNamed(engine_, name);
-        if (!r) return *error = "unknown target '" + ref + "': no root object '" + name + "'", false;
+        // The object path runs up to the first field or index.
+        i = std::min(ref.find_first_of(".["), ref.size());
+        auto path = parseObjectPath(std::string_view(ref).substr(0, i));
+        if (!path) return *error = "bad reference '" + ref + "'", false;
+        Object* r = rootNamed(engine_, path->names[0]);
+        if (!r) return *error = "unknown target '" + ref + "': no root object '" + path->names[0] + "'", false;
         cur = Value{Value::Obj, r, nullptr, {}};
-        i = 1 + name.size();
+        for (size_t k = 1; k < path->names.size(); ++k)
+            if (!step(cur, '/', path->names[k], &err)) return *error = "unknown target '" + ref + "': " + err, false;
     } else {
         std::string type = readName(0);
         i = type.size();
