@@ -19,7 +19,9 @@ public:
     Routine frames(int n) {
         for (int i = 0; i < n; ++i) {
             co_await WaitFrame{};
-            log.push_back("f" + std::to_string(Engine::current().frameCount()));
+            // named first: g++ 12 -O2 falsely warns on "text" + std::to_string(...) (-Wrestrict, GCC PR105651)
+            std::string frame = std::to_string(Engine::current().frameCount());
+            log.push_back("f" + frame);
         }
     }
     Routine waitFor(RoutineHandle other) {

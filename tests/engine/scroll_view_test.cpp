@@ -99,7 +99,9 @@ struct ScrollByFinger : ::testing::Test {
         scroll->content = content;
         scroll->viewport = view;
         for (int i = 0; i < 3; ++i) {
-            Object* b = e.createObject("B" + std::to_string(i), content);
+            // named first: g++ 12 -O2 falsely warns on "text" + std::to_string(...) (-Wrestrict, GCC PR105651)
+            std::string index = std::to_string(i);
+            Object* b = e.createObject("B" + index, content);
             b->rect().setAnchors({0, 0.5f}, {0, 0.5f});
             b->rect().setSize({300, 100});
             b->rect().setAnchoredPosition({150.f + 300.f * static_cast<float>(i), 0});

@@ -110,7 +110,9 @@ struct TeaShop {
         shop->currentCountText = count;
         for (int k = 0; k < customerKinds; ++k) {
             auto c = std::make_shared<Customer>();
-            for (int x = 0; x < 3; ++x) c->expressions.push_back(Sprite("c" + std::to_string(k) + "_e" + std::to_string(x)));
+            // named first: g++ 12 -O2 falsely warns on "text" + std::to_string(...) (-Wrestrict, GCC PR105651)
+            std::string kind = std::to_string(k);
+            for (int x = 0; x < 3; ++x) c->expressions.push_back(Sprite("c" + kind + "_e" + std::to_string(x)));
             shop->customers.push_back(c);
         }
     }

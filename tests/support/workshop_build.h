@@ -125,9 +125,12 @@ protected:
         Object* ctrlObj = make("Controller", panel);
         ctrlObj->setActive(false);
         mj = ctrlObj->addComponent<MakeJellyController>();
-        for (int i = 0; i < mouldCount; ++i)
-            mj->modleDatas.push_back(item(("m" + std::to_string(i + 1)).c_str(), ("mshow" + std::to_string(i + 1)).c_str(),
-                                          static_cast<Shape>(i + 1), Colour::None));
+        for (int i = 0; i < mouldCount; ++i) {
+            // named first: g++ 12 -O2 falsely warns on "text" + std::to_string(...) (-Wrestrict, GCC PR105651)
+            std::string n = std::to_string(i + 1);
+            mj->modleDatas.push_back(item(("m" + n).c_str(), ("mshow" + n).c_str(), static_cast<Shape>(i + 1),
+                                          Colour::None));
+        }
         mj->bottleDatas = {item("pinkIcon", "", Shape::None, Colour::Pink), item("milkIcon", "", Shape::None, Colour::Milk)};
         mj->toppings = {item("t1", "t1show", Shape::None, Colour::None), item("t2", "t2show", Shape::None, Colour::None)};
         mj->jellyDatas = {jellyRecord(Shape::mold2, Colour::Pink, "pink2", {"e0", "e1", "e2", "e3"}),
