@@ -6,20 +6,9 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
-
-namespace {
-Ref<CoinManager>& instanceRef() {
-    static Ref<CoinManager> r = [] {
-        onResetStatics([] { instanceRef() = nullptr; });
-        Ref<CoinManager> x;
-        x.setFieldName("CoinManager.Instance");
-        return x;
-    }();
-    return r;
-}
-}  // namespace
 
 void CoinChangedEvent::invoke(int value) {
     // Copy: a subscriber may subscribe or unsubscribe while being called.
@@ -31,22 +20,14 @@ void CoinChangedEvent::invoke(int value) {
     }
 }
 
-Ref<CoinManager> CoinManager::Instance() { return instanceRef(); }
+Ref<CoinManager> CoinManager::Instance() { return registeredInstance<CoinManager>(); }
 
 void CoinManager::onCreated() {
-    Ref<CoinManager>& inst = instanceRef();
-    if (inst && inst.get() != this) {
-        Engine::current().destroy(gameObject());
-    } else {
-        inst = this;
-        Engine::current().keepAcrossLoads(gameObject());
-    }
+    if (claimInstance(*this)) Engine::current().keepAcrossLoads(gameObject());
     LoadCoins();
 }
 
-void CoinManager::onDestroyed() {
-    if (instanceRef().get() == this) instanceRef() = nullptr;
-}
+void CoinManager::onDestroyed() { releaseInstance(*this); }
 
 // Balances stop at the ends of the 32-bit range instead of wrapping round to the other end.
 void CoinManager::setBalance(long long balance) {

@@ -4,14 +4,10 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
-#include "game/flow/registered.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
-
-namespace {
-Ref<GameManager>& instanceRef() { return registeredInstance<GameManager>(); }
-}  // namespace
 
 const std::array<std::string, 6> GameManager::molds = {"mold1", "mold2", "mold3", "mold4", "mold5", "mold6"};
 const std::array<std::string, 12> GameManager::colors = {"black", "blue",   "cyan",    "galaxy", "green", "milk",
@@ -22,20 +18,11 @@ void applySkin(SkeletonView& view, const std::string& skinName) {
     view.initialize(true);
 }
 
-Ref<GameManager> GameManager::Instance() { return instanceRef(); }
+Ref<GameManager> GameManager::Instance() { return registeredInstance<GameManager>(); }
 
-void GameManager::onCreated() {
-    Ref<GameManager>& inst = instanceRef();
-    if (inst && inst.get() != this) {
-        Engine::current().destroy(gameObject());
-        return;
-    }
-    inst = this;
-}
+void GameManager::onCreated() { claimInstance(*this); }
 
-void GameManager::onDestroyed() {
-    if (instanceRef().get() == this) instanceRef() = nullptr;
-}
+void GameManager::onDestroyed() { releaseInstance(*this); }
 
 void GameManager::onStart() {
     Engine::current().setTargetFrameRate(300);

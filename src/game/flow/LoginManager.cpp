@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -10,10 +11,7 @@ JL_REGISTER(LoginManager)
 bool LoginManager::isLoginButtonClicked = false;
 
 namespace {
-[[maybe_unused]] const bool resetRegistered = [] {
-    onResetStatics([] { LoginManager::isLoginButtonClicked = false; });
-    return true;
-}();
+const StaticReset staticsReset{[] { LoginManager::isLoginButtonClicked = false; }};
 }  // namespace
 
 void LoginManager::onStart() {

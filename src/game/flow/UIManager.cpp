@@ -2,8 +2,8 @@
 
 #include "engine/engine.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/registered.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -11,18 +11,7 @@ JL_REGISTER(UIManager)
 
 Ref<UIManager>& UIManager::_instance() { return registeredInstance<UIManager>(); }
 
-UIManager* UIManager::Instance() {
-    auto& reg = _instance();
-    if (reg) return reg.get();
-    if (UIManager* found = engine().findFirst<UIManager>()) {
-        reg = found;
-        return found;
-    }
-    // A manager added to an active object registers itself as it is created.
-    UIManager* made = engine().createObject("UIManager")->addComponent<UIManager>();
-    reg = made;
-    return made;
-}
+UIManager* UIManager::Instance() { return findOrCreateInstance<UIManager>().get(); }
 
 void UIManager::onCreated() {
     // A duplicate stays alive but leaves the registration alone.

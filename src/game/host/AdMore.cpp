@@ -11,6 +11,7 @@
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -20,18 +21,10 @@ bool AdMore::onceGame = true;
 namespace {
 
 // The panel that started first; a later one removes itself.
-Ref<AdMore>& livePanel() {
-    static Ref<AdMore> r = [] {
-        onResetStatics([] {
-            livePanel() = nullptr;
-            AdMore::resetStaticsForRun();
-        });
-        Ref<AdMore> x;
-        x.setFieldName("AdMore.livePanel");
-        return x;
-    }();
-    return r;
-}
+struct LivePanel;
+Ref<AdMore>& livePanel() { return staticRef<AdMore, LivePanel>("AdMore.livePanel"); }
+
+const StaticReset staticsReset{[] { AdMore::resetStaticsForRun(); }};
 
 // Direct children first, then depth first through each child in order.
 Object* findDeep(Object* parent, const std::string& name) {
@@ -70,7 +63,6 @@ void AdMore::resetStaticsForRun() {
 }
 
 void AdMore::reflect(TypeBuilder<AdMore>& b) {
-    livePanel();  // registers the reset of the statics
     b.readonly("签到金币", &AdMore::签到金币)
         .readonly("抽奖金币", &AdMore::抽奖金币)
         .readonly("签到", &AdMore::签到)

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "game/host/MyHelper.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -29,15 +30,12 @@ int64_t roundToSeconds(int64_t ms) {
 
 std::string pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
-[[maybe_unused]] const bool resetRegistered = [] {
-    onResetStatics([] {
-        AreaAdMgr::useRealTime = true;
-        AreaAdMgr::cancelRestrictionTime = kDefaultCancelRestrictionTime;
-        AreaAdMgr::specialDayList = nullptr;
-        AreaAdMgr::holidayMsg = AreaAdMgr::builtInHolidays();
-    });
-    return true;
-}();
+const StaticReset staticsReset{[] {
+    AreaAdMgr::useRealTime = true;
+    AreaAdMgr::cancelRestrictionTime = kDefaultCancelRestrictionTime;
+    AreaAdMgr::specialDayList = nullptr;
+    AreaAdMgr::holidayMsg = AreaAdMgr::builtInHolidays();
+}};
 
 }  // namespace
 

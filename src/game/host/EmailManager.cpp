@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -10,10 +11,7 @@ JL_REGISTER(EmailManager)
 std::string EmailManager::mailDomainSuffix = "@163.com";
 
 namespace {
-[[maybe_unused]] const bool resetRegistered = [] {
-    onResetStatics([] { EmailManager::mailDomainSuffix = "@163.com"; });
-    return true;
-}();
+const StaticReset staticsReset{[] { EmailManager::mailDomainSuffix = "@163.com"; }};
 }  // namespace
 
 void EmailManager::onCreated() {

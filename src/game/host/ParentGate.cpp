@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -18,15 +19,8 @@ const char* const kWords[] = {"零", "一", "二", "三", "四", "五", "六", "
 const Color kInk{0.22f, 0.16f, 0.3f, 1};
 const Color kWhite{1, 1, 1, 1};
 
-Ref<ParentGatePanel>& openPanel() {
-    static Ref<ParentGatePanel> r = [] {
-        onResetStatics([] { openPanel() = nullptr; });
-        Ref<ParentGatePanel> x;
-        x.setFieldName("ParentGatePanel.current");
-        return x;
-    }();
-    return r;
-}
+struct OpenPanel;
+Ref<ParentGatePanel>& openPanel() { return staticRef<ParentGatePanel, OpenPanel>("ParentGatePanel.current"); }
 
 Object* box(Engine& e, const std::string& name, Object* parent, Vec2 at, Vec2 size) {
     Object* o = e.createObject(name, parent);

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "game/host/VivoStart.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -12,13 +13,10 @@ bool Splansh2024::isNoFirst = false;
 bool Splansh2024::askAgain = false;
 
 namespace {
-[[maybe_unused]] const bool resetRegistered = [] {
-    onResetStatics([] {
-        Splansh2024::isNoFirst = false;
-        Splansh2024::askAgain = false;
-    });
-    return true;
-}();
+const StaticReset staticsReset{[] {
+    Splansh2024::isNoFirst = false;
+    Splansh2024::askAgain = false;
+}};
 }  // namespace
 
 void Splansh2024::AskConsentAgain() {

@@ -7,40 +7,25 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
 namespace {
-Ref<CharacterEatingInteraction>& instanceRef() {
-    static Ref<CharacterEatingInteraction> r = [] {
-        onResetStatics([] { instanceRef() = nullptr; });
-        Ref<CharacterEatingInteraction> x;
-        x.setFieldName("CharacterEatingInteraction.Instance");
-        return x;
-    }();
-    return r;
-}
-
 const char* const kOverRule = "-------------------------------";  // 31
 
 void logOver(bool isOver) { Log::info(format("{0}{1}", isOver, kOverRule)); }
 }  // namespace
 
-Ref<CharacterEatingInteraction> CharacterEatingInteraction::Instance() { return instanceRef(); }
+Ref<CharacterEatingInteraction> CharacterEatingInteraction::Instance() {
+    return registeredInstance<CharacterEatingInteraction>();
+}
 
 void CharacterEatingInteraction::onCreated() {
-    Ref<CharacterEatingInteraction>& inst = instanceRef();
-    if (inst && inst.get() != this) {
-        duplicate_ = true;  // gone at the end of the frame; must not run a show meanwhile
-        Engine::current().destroy(gameObject());
-        return;
-    }
-    inst = this;
+    if (!claimInstance(*this)) duplicate_ = true;  // gone at the end of the frame; must not run a show meanwhile
 }
 
-void CharacterEatingInteraction::onDestroyed() {
-    if (instanceRef().get() == this) instanceRef() = nullptr;
-}
+void CharacterEatingInteraction::onDestroyed() { releaseInstance(*this); }
 
 std::shared_ptr<CharacterAnimationSet> CharacterEatingInteraction::currentSetOrNull() const {
     if (!character || !character->characterSkinController) return nullptr;

@@ -2,13 +2,14 @@
 
 #include "engine/engine.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
 bool ViewerRequestController::isFirst = false;
 
 namespace {
-[[maybe_unused]] const bool resetRegistered = (onResetStatics([] { ViewerRequestController::isFirst = false; }), true);
+const StaticReset staticsReset{[] { ViewerRequestController::isFirst = false; }};
 }  // namespace
 
 void ViewerRequestController::onStart() {

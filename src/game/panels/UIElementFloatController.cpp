@@ -1,7 +1,7 @@
 #include "game/panels/UIElementFloatController.h"
 
-#include "game/flow/registered.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 #include "tween/tweens.h"
 
 namespace jl {

@@ -2,19 +2,15 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "game/flow/registered.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 #include "tween/tweens.h"
 
 namespace jl {
 
 Ref<UIFloatController> UIFloatController::registered() { return registeredInstance<UIFloatController>(); }
 
-Ref<UIFloatController> UIFloatController::Instance() {
-    Ref<UIFloatController>& inst = registeredInstance<UIFloatController>();
-    if (!inst) inst = Engine::current().findOrCreate<UIFloatController>();
-    return inst;
-}
+Ref<UIFloatController> UIFloatController::Instance() { return findOrCreateInstance<UIFloatController>(); }
 
 void UIFloatController::FloatUp() {
     if (!uiElement) return;

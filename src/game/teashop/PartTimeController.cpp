@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -12,10 +13,7 @@ JL_REGISTER(PartTimeController)
 int PartTimeController::currentCount = 0;
 
 namespace {
-[[maybe_unused]] const bool resetsRegistered = [] {
-    onResetStatics([] { PartTimeController::currentCount = 0; });
-    return true;
-}();
+const StaticReset staticsReset{[] { PartTimeController::currentCount = 0; }};
 }  // namespace
 
 void PartTimeController::ActivatePartTimeController() { setEnabled(true); }

@@ -3,11 +3,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/registered.h"
 #include "game/panels/UIFloatController.h"
 #include "game/workshop/ChosenItem.h"
 #include "game/workshop/MakeJellyController.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 

@@ -1,10 +1,10 @@
 #include "game/workshop/ChosenItem.h"
 
-#include "game/flow/registered.h"
 #include "game/live/RequestPopupJelly.h"
 #include "game/workshop/BottomButtonHandler.h"
 #include "game/workshop/MakeJellyController.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 

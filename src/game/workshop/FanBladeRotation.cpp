@@ -2,21 +2,14 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game/flow/registered.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
 Ref<FanBladeRotation> FanBladeRotation::Instance() { return registeredInstance<FanBladeRotation>(); }
 
-void FanBladeRotation::onCreated() {
-    Ref<FanBladeRotation>& inst = registeredInstance<FanBladeRotation>();
-    if (inst && inst.get() != this) {
-        Engine::current().destroy(gameObject());
-        return;
-    }
-    inst = this;
-}
+void FanBladeRotation::onCreated() { claimInstance(*this); }
 
 void FanBladeRotation::onPointerDown(PointerEvent&) {
     isRotating = true;

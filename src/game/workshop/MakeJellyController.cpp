@@ -5,10 +5,10 @@
 #include "engine/random.h"
 #include "engine/ui.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/registered.h"
 #include "game/panels/UIFloatController.h"
 #include "game/workshop/BottomButtonHandler.h"
 #include "scene/reflect.h"
+#include "scene/registered.h"
 
 namespace jl {
 
@@ -16,20 +16,10 @@ using Step = MakeJellyController::ButtonStep;
 
 Ref<MakeJellyController> MakeJellyController::registered() { return registeredInstance<MakeJellyController>(); }
 
-Ref<MakeJellyController> MakeJellyController::Instance() {
-    Ref<MakeJellyController>& inst = registeredInstance<MakeJellyController>();
-    if (!inst) inst = Engine::current().findOrCreate<MakeJellyController>();
-    return inst;
-}
+Ref<MakeJellyController> MakeJellyController::Instance() { return findOrCreateInstance<MakeJellyController>(); }
 
 void MakeJellyController::onCreated() {
-    Ref<MakeJellyController>& inst = registeredInstance<MakeJellyController>();
-    if (!inst) {
-        inst = this;
-    } else if (inst.get() != this) {
-        Engine::current().destroy(gameObject());
-        return;
-    }
+    if (!claimInstance(*this)) return;
     // Granted only to a top-level object; the game scene nests the workshop so a reload brings a fresh one.
     Engine::current().keepAcrossLoads(gameObject());
 }
