@@ -17,6 +17,20 @@
 
 namespace jl::test {
 
+// A finger pressed at `from`, moved in `steps` frames to `to`, held `holdFrames`, released there.
+inline void fingerDrag(Engine& e, Vec2 from, Vec2 to, int steps = 10, int holdFrames = 0) {
+    e.input().queuePointerDown(from);
+    e.tick();
+    for (int i = 1; i <= steps; ++i) {
+        float t = float(i) / float(steps);
+        e.input().queuePointerMove({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        e.tick();
+    }
+    e.runFrames(holdFrames);
+    e.input().queuePointerUp(to);
+    e.tick();
+}
+
 class GameSceneTest : public ::testing::Test {
 protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(DateTime{2024, 2, 4, 10, 0, 0}, 480);
@@ -75,19 +89,7 @@ protected:
             e.tick();
         }
     }
-    // A finger pressed at `from`, moved in `steps` frames to `to`, held `holdFrames`, released there.
-    void dragAt(Vec2 from, Vec2 to, int steps = 10, int holdFrames = 0) {
-        e.input().queuePointerDown(from);
-        e.tick();
-        for (int i = 1; i <= steps; ++i) {
-            float t = float(i) / float(steps);
-            e.input().queuePointerMove({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
-            e.tick();
-        }
-        e.runFrames(holdFrames);
-        e.input().queuePointerUp(to);
-        e.tick();
-    }
+    void dragAt(Vec2 from, Vec2 to, int steps = 10, int holdFrames = 0) { fingerDrag(e, from, to, steps, holdFrames); }
     void drag(const std::string& path, Vec2 to, int steps = 10, int holdFrames = 0) {
         if (Object* o = at(path)) dragAt(centre(o), to, steps, holdFrames);
     }

@@ -12,8 +12,17 @@ namespace jl {
 
 JL_REGISTER(ParentGate)
 JL_REGISTER(ParentGatePanel)
+JL_REGISTER(ParentGateKey)
+
+int ParentGatePanel::wrongTries = 0;
+double ParentGatePanel::restsUntil = 0;
 
 namespace {
+
+const StaticReset staticsReset{[] {
+    ParentGatePanel::wrongTries = 0;
+    ParentGatePanel::restsUntil = 0;
+}};
 
 const char* const kWords[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
 const Color kInk{0.22f, 0.16f, 0.3f, 1};
@@ -98,7 +107,10 @@ ParentGatePanel* ParentGatePanel::make(std::function<void()> then) {
     return p;
 }
 
+bool ParentGatePanel::isResting() { return engine().time() < restsUntil; }
+
 ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
+    if (isResting()) return rest();
     ParentGatePanel* p = make(std::move(passed));
     if (!p) return nullptr;
     Engine& e = engine();
@@ -119,11 +131,30 @@ ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
     for (int i = 0; i < 9; ++i) {
         int d = keys[static_cast<size_t>(i)];
         Vec2 at{static_cast<float>(i % 3 - 1) * 210.f, static_cast<float>(1 - i / 3) * 160.f};
-        button(e, keyRow, std::to_string(d), at, {180, 140}, "btn_blue", std::to_string(d), [p, d] { p->Key(d); }, p);
+        Object* key = box(e, std::to_string(d), keyRow, at, {180, 140});
+        image(key, "btn_blue");
+        key->addComponent<ParentGateKey>()->digit = d;
+        label(e, key, "Caption", {0, 0}, {180, 140}, std::to_string(d), 140 * 0.45f, kWhite);
     }
     button(e, b, "Close", {490, 370}, {110, 110}, "btn_round", "", [p] { p->Close(); }, p);
     image(box(e, "Icon", b->findChild("Close"), {0, 0}, {70, 70}), "icon_close");
     Log::info("家长验证：" + promptFor(p->answer));
+    return p;
+}
+
+// While the gate rests: the lock, and no question. Any tap closes it; nothing waits on it.
+ParentGatePanel* ParentGatePanel::rest() {
+    ParentGatePanel* p = make(nullptr);
+    if (!p) return nullptr;
+    Engine& e = engine();
+    p->resting = true;
+    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1000, 600});
+    image(b, "panel");
+    b->addComponent<Button>()->onClick.addListener(p, [p] { p->Close(); });
+    image(box(e, "Lock", b, {0, 130}, {160, 160}), "icon_lock");
+    label(e, b, "Title", {0, -20}, {900, 80}, "家长验证", 56, kInk);
+    label(e, b, "Prompt", {0, -130}, {900, 80}, "请等一会儿再试", 48, kInk);
+    Log::info("家长验证：请等一会儿再试");
     return p;
 }
 
@@ -145,14 +176,25 @@ ParentGatePanel* ParentGatePanel::askAgain(const std::string& question, std::fun
 void ParentGatePanel::Key(int digit) {
     if (confirming || progress >= static_cast<int>(answer.size())) return;
     if (digit != answer[static_cast<size_t>(progress)]) {
-        Log::info("家长验证未通过");
-        finish(false);
+        WrongTry();
         return;
     }
     if (++progress == static_cast<int>(answer.size())) {
         Log::info("家长验证通过");
+        wrongTries = 0;
         finish(true);
     }
+}
+
+void ParentGatePanel::WrongTry() {
+    if (confirming || resting || progress >= static_cast<int>(answer.size())) return;
+    Log::info("家长验证未通过");
+    if (++wrongTries >= kTriesBeforeRest) {
+        wrongTries = 0;
+        restsUntil = engine().time() + kRestSeconds;
+        Log::info("家长验证：请等一会儿再试");
+    }
+    finish(false);
 }
 
 void ParentGatePanel::Yes() {
@@ -173,6 +215,20 @@ void ParentGatePanel::finish(bool act) {
 void ParentGatePanel::onUpdate() {
     // A question asked over one scene is not answered over another.
     if (engine().activeScene() != scene_) finish(false);
+}
+
+void ParentGateKey::onPointerDown(PointerEvent&) { downAt_ = engine().time(); }
+
+void ParentGateKey::onPointerUp(PointerEvent& ev) {
+    if (downAt_ < 0) return;
+    double held = engine().time() - downAt_;
+    downAt_ = -1;
+    ParentGatePanel* p = ParentGatePanel::current();
+    if (!p || !gameObject()->isChildOf(p->gameObject())) return;
+    bool clean = held < ParentGatePanel::kHoldSeconds && rectContainsWorldPoint(gameObject()->rect(), ev.position) &&
+                 (ev.position - ev.pressPosition).length() < engine().input().dragThreshold;
+    if (clean) p->Key(digit);
+    else p->WrongTry();
 }
 
 }  // namespace jl

@@ -1,7 +1,10 @@
 // The parental gate. Put on a button that leaves the game, calls the host or changes what is stored
 // outside play, it keeps the button's click and first asks an adult: tap three numbers, given as
 // words ("三、七、一"), on keys that show digits in a shuffled order. The numbers are drawn afresh
-// each time; a wrong key closes the gate. Someone who cannot read passes by chance once in 504 tries.
+// each time. Only a clean tap answers: a press on a wrong key, a hold, or a press that slides off its
+// key is a wrong try, and closes the gate. After three wrong tries in a row the gate rests for a
+// minute of play: a guarded button then shows only a lock card. Someone who cannot read, tapping at
+// random, so gets three tries a minute, each passing once in 729.
 // With `confirm` set, the button then asks a second time before it acts. The button's handlers run
 // only after that, all of them, in their usual order.
 //
@@ -38,10 +41,19 @@ class ParentGatePanel : public Component {
 public:
     static constexpr int kDigits = 3;
     static constexpr const char* kObjectName = "ParentGate";
+    static constexpr int kTriesBeforeRest = 3;   // wrong tries in a row before the gate rests
+    static constexpr double kRestSeconds = 60;   // engine time: it runs only while the game does
+    static constexpr double kHoldSeconds = 0.5;  // a press this long is a hold (phones' long press)
+
+    // Kept across openings and scenes for the run: closing the gate and asking again starts no fresh
+    // count. A pass sets the count back; so does the end of a rest.
+    static int wrongTries;      // = 0 // wrong tries since the last pass or rest
+    static double restsUntil;   // = 0 // engine time until which the gate opens only its lock card
 
     std::vector<int> answer;  // the digits to tap, in order (1 .. 9, all different)
     int progress = 0;         // how many of them have been tapped
     bool confirming = false;  // the yes/no question rather than the numbers
+    bool resting = false;     // the lock card: no question, any tap closes it
 
     // Opens the number check; `passed` runs once an adult has tapped the numbers. Null (and nothing
     // opened) while a gate is already open.
@@ -52,7 +64,9 @@ public:
     // The prompt for an answer: "请依次点按：三、七、一".
     static std::string promptFor(const std::vector<int>& digits);
 
-    void Key(int digit);  // a key was tapped
+    static bool isResting();
+    void Key(int digit);  // a key was tapped cleanly
+    void WrongTry();      // a press on a key that was not a clean tap
     void Yes();
     void Close();         // closes without acting
 
@@ -63,6 +77,9 @@ public:
         t.readonly("answer", &ParentGatePanel::answer)
             .readonly("progress", &ParentGatePanel::progress)
             .readonly("confirming", &ParentGatePanel::confirming)
+            .readonly("resting", &ParentGatePanel::resting)
+            .staticField("wrongTries", &ParentGatePanel::wrongTries)
+            .staticField("restsUntil", &ParentGatePanel::restsUntil)
             .op("Close", &ParentGatePanel::Close);
     }
 
@@ -70,7 +87,27 @@ private:
     std::function<void()> then_;
     const void* scene_ = nullptr;  // the scene it was opened over
     static ParentGatePanel* make(std::function<void()> then);
+    static ParentGatePanel* rest();
     void finish(bool act);
+};
+
+// A key of the number check. It answers on release, and only for a clean tap: released on the key,
+// near where it went down, before a hold. Any other press on it is a wrong try.
+class ParentGateKey : public Component, public PointerDownHandler, public PointerUpHandler {
+    JL_COMPONENT(ParentGateKey)
+public:
+    int digit = 0;  // = 0
+
+    void onPointerDown(PointerEvent& ev) override;
+    void onPointerUp(PointerEvent& ev) override;
+
+    template <class B>
+    static void reflect(B& t) {
+        t.readonly("digit", &ParentGateKey::digit);
+    }
+
+private:
+    double downAt_ = -1;  // engine time of the press; < 0: not pressed here
 };
 
 }  // namespace jl
