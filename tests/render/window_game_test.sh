@@ -15,8 +15,15 @@ fi
 JL_WINDOW_LIB=1 . "$root/tests/render/window_test.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The game's scenes with the helping hand's wait cut from 4 s to 1.5 s (its setting in the scene
+# data), so that the script's many hint screenshots wait less; the hand itself is the same.
+# Beside the copy, the rest of assets/ as links: scenes find their skeletons next to them.
+mkdir -p "$out/assets/scenes"
+for d in "$root"/assets/*; do [ "$d" = "$root/assets/scenes" ] || ln -s "$d" "$out/assets/"; done
+cp -R "$root"/assets/scenes/. "$out/assets/scenes/"
+find "$out/assets/scenes" -name '*.json' -exec sed -i 's/"type": "HintHand",/"type": "HintHand", "idleSeconds": 1.5,/' {} +
 # A fixed seed and date: the sign-in panel, the viewer's request and the orders are the same each run.
-run_window "$out" "$bin" --size 1280x720 --mute --scenes "$root/assets/scenes" --seed 1 \
+run_window "$out" "$bin" --size 1280x720 --mute --scenes "$out/assets/scenes" --seed 1 \
     --now 2024-02-04T10:00:00+08:00 --script "$script"
 status=$?
 # The log lines of the game are many; the driver's own lines are JSON.
