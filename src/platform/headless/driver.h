@@ -92,33 +92,55 @@ public:
     bool resolve(const std::string& ref, Value* out, std::string* error);
 
 private:
+    using Words = std::vector<std::string>;
+    // A script command: its name, how many words may follow it, the usage an error shows, and its
+    // handler (which gets every word of the line, the name first). The table is in driver.cpp.
+    struct Command {
+        std::string_view name;
+        size_t minArgs, maxArgs;
+        const char* usage;  // null: any words
+        void (Driver::*run)(const Words& w);
+        bool frontEndFirst = false;  // offered to extraCommand before the driver's own handler
+    };
+    static const Command kCommands[];
+
     void fail(const std::string& message);
     void print(const nlohmann::ordered_json& line);
 
-    void cmdScene(const std::vector<std::string>& w);
-    void cmdFrames(const std::vector<std::string>& w);
-    void cmdWait(const std::vector<std::string>& w);
-    void cmdPress(const std::string& target);
-    void cmdMove(const std::string& target);
-    void cmdRelease();
-    void cmdTap(const std::string& where);
-    void cmdTouch(const std::string& where);
-    void cmdSwipe(const std::vector<std::string>& w);
-    void cmdWheel(const std::vector<std::string>& w);
-    void cmdWaitReal(const std::vector<std::string>& w);
-    void cmdKey(const std::vector<std::string>& w);
-    void cmdHold(const std::vector<std::string>& w);
-    void cmdCall(const std::vector<std::string>& w);
-    void cmdHost(const std::vector<std::string>& w);
-    void cmdHostCalls();
-    void cmdGet(const std::vector<std::string>& w);
-    void cmdExpect(const std::vector<std::string>& w);
-    void cmdPref(const std::vector<std::string>& w);
-    void cmdSetPref(const std::vector<std::string>& w);
-    void cmdDelPref(const std::vector<std::string>& w);
-    void cmdLog();
-    void cmdClock(const std::vector<std::string>& w);
+    // Scene and time (driver_scene_time.cpp).
+    void cmdScene(const Words& w);
+    void cmdFrames(const Words& w);
+    void cmdWait(const Words& w);
+    void cmdWaitReal(const Words& w);
+    void cmdClock(const Words& w);
+    // Input (driver_input.cpp).
+    void cmdPress(const Words& w);
+    void cmdMove(const Words& w);
+    void cmdRelease(const Words& w);
+    void cmdClick(const Words& w);
+    void cmdDrag(const Words& w);
+    void cmdTap(const Words& w);
+    void cmdTouch(const Words& w);
+    void cmdSwipe(const Words& w);
+    void cmdWheel(const Words& w);
+    void cmdKey(const Words& w);
+    void cmdHold(const Words& w);
+    // Reading and expecting (driver_read.cpp).
+    void cmdGet(const Words& w);
+    void cmdExpect(const Words& w);
+    void cmdEcho(const Words& w);
+    void cmdLog(const Words& w);
+    // The store and the host (driver_store_host.cpp).
+    void cmdCall(const Words& w);
+    void cmdHost(const Words& w);
+    void cmdHostCalls(const Words& w);
+    void cmdPref(const Words& w);
+    void cmdSetPref(const Words& w);
+    void cmdDelPref(const Words& w);
 
+    void press(const std::string& target);
+    void moveTo(const std::string& target);
+    void release();
     Object* pointerTarget(const std::string& ref);
     // Where a finger goes for a word: the point X,Y, or the centre of a target (then *target is it).
     bool fingerPoint(const std::string& word, Vec2* point, Object** target);
