@@ -44,7 +44,7 @@ run demo --scenes "$fixtures" --scene Demo --bench "$frames"
 scenes=$(sed -n 's/.*"scenes": *\[\(.*\)\].*/\1/p' "$root/assets/scenes/build.json" | tr -d '"' | tr ',' ' ')
 for s in $scenes; do run "scene_$s" --scene "$s" --bench "$frames"; done
 # The live stream of scene 1, the game's busiest screen: the window play-through up to it, then a bench.
-play="$root/tests/render/window_game.jlw"
+play="$root/tests/platform/desktop/window_game.jlw"
 live=
 if grep -q '^screenshot game_live.png' "$play" 2>/dev/null; then
     { sed -n '1,/^screenshot game_live.png/p' "$play" | grep -v '^screenshot'; echo "bench $frames"; } >"$out/live.jlw"

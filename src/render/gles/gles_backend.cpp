@@ -68,20 +68,24 @@ void main() {
 }
 )";
 
+// A shader's compile or a program's link: on failure its log is an error and the object goes.
+template <class GetIv, class GetLog, class Delete>
+GLuint checked(GLuint id, GLenum status, GetIv getIv, GetLog getLog, Delete remove, const char* failure) {
+    GLint ok = 0;
+    getIv(id, status, &ok);
+    if (ok) return id;
+    char log[1024] = {};
+    getLog(id, sizeof log, nullptr, log);
+    Log::error(jl::format("{0}: {1}", failure, std::string(log)));
+    remove(id);
+    return 0;
+}
+
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::error(jl::format("shader does not compile: {0}", std::string(log)));
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    return checked(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, "shader does not compile");
 }
 
 GLuint link(const char* vertex, const char* fragment) {
@@ -100,16 +104,7 @@ GLuint link(const char* vertex, const char* fragment) {
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::error(jl::format("shader program does not link: {0}", std::string(log)));
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return checked(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, "shader program does not link");
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 // balance is exactly what the claimed days, the owned skins and the finished panels paid, and no
 // acknowledged payment is gone. The next child plays on from that store, some days later.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +20,7 @@
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/headless/driver.h"
 #include "scene/scene_file.h"
+#include "support/killed_child.h"
 
 namespace jl {
 namespace {
@@ -127,36 +125,12 @@ TEST(SettingsStoreKill, GamePaymentsKeepEachPaymentWithItsItem) {
     int lastCoins = 1000;
     int payments = 0, days = 0, skins = 0;
     for (int k = 0; k < kills; ++k) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            playPayments(path, fds[1], k);
-        }
-        ::close(fds[1]);
-        std::string out;
-        auto drain = [&](int timeoutMs) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return false;
-            char chunk[4096];
-            ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-            if (n <= 0) return false;
-            out.append(chunk, size_t(n));
-            return true;
-        };
-        drain(20000);  // the first line: the game is up
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng));
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            drain(int(left.count()));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        while (drain(1000)) {
-        }
-        ::close(fds[0]);
+        test::KilledChild child;
+        ASSERT_TRUE(child.start([&](int fd) { playPayments(path, fd, k); }));
+        child.drain(20000);  // the first line: the game is up
+        child.drainUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng)));
+        child.kill();
+        const std::string& out = child.out();
 
         // The last balance the game reported, and the finished panels it reported after it.
         int reported = lastCoins, fins = 0;

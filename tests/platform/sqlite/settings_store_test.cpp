@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -23,6 +22,7 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "support/killed_child.h"
 
 namespace fs = std::filesystem;
 
@@ -861,39 +861,14 @@ TEST(SettingsStoreKill, AcknowledgedWritesSurviveSigkill) {
 
     int counter = 0, pay = 0, reports = 0;
     for (int k = 0; k < kills; ++k) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            killChild(path, fds[1]);
-        }
-        ::close(fds[1]);
-        std::string buf;
-        auto drain = [&](int timeoutMs) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0) return false;
-            char chunk[4096];
-            ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buf.append(chunk, size_t(n));
-            return true;
-        };
+        test::KilledChild child;
+        ASSERT_TRUE(child.start([&](int fd) { killChild(path, fd); }));
         // Most kills land while the child writes: start the delay at its first report, so a slow or
         // busy machine still kills mid-loop. Every fourth kill may land before the store is open.
-        if (k % 4 != 0) drain(10000);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng));
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            drain(int(left.count()));
-        }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        while (drain(1000)) {
-        }
-        ::close(fds[0]);
+        if (k % 4 != 0) child.drain(10000);
+        child.drainUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng)));
+        int status = child.kill();
+        const std::string& buf = child.out();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended by itself, status " << status;
         for (size_t i = 0; i + sizeof(Report) <= buf.size(); i += sizeof(Report)) {
             Report r;

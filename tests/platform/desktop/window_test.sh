@@ -46,10 +46,10 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 run_window "$out" "$bin" --size 960x540 --mute --scenes "$root/tests/fixtures/scenes/render" \
-    --scene Demo --script "$root/tests/render/window_demo.jlw"
+    --scene Demo --script "$root/tests/platform/desktop/window_demo.jlw"
 status=$?
 cat "$out/log"
 [ "$status" -eq 0 ] || { echo "window_test: jellylive exited $status"; exit 1; }
 check_shots "$out" demo.png demo_after_click.png || exit 1
 echo "window_test: screenshots look drawn"
-sh "$root/tests/render/window_game_test.sh" "$bin"
+sh "$root/tests/platform/desktop/window_game_test.sh" "$bin"

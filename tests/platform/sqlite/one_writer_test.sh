@@ -40,7 +40,7 @@ grep -q "in use" "$work/second.out" || fail "the refusal does not say the store 
 grep -q "$store" "$work/second.out" || fail "the refusal does not name the store"
 
 if command -v xvfb-run >/dev/null 2>&1; then
-    JL_WINDOW_LIB=1 . tests/render/window_test.sh
+    JL_WINDOW_LIB=1 . tests/platform/desktop/window_test.sh
     mkdir "$work/window"
     # shellcheck disable=SC2086
     run_window "$work/window" "$bin" $(echo $scene | sed "s|tests/|$PWD/tests/|") --store "$store" --frames 30
