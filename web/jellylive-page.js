@@ -465,6 +465,7 @@
   }
 
   var atlasImages = {}, atlasWaiting = {};
+  var afterFirstFrame = [];
   function atlasImage(name, bitmap) {
     if (atlasWaiting[name]) {
       atlasWaiting[name](bitmap);
@@ -518,6 +519,7 @@
       $("loading").style.display = "none";
       document.body.classList.add("playing");
       offline.register();
+      afterFirstFrame.splice(0).forEach(function (f) { f(); });
     },
     // The store saw another tab take the game over.
     storeLost: function () { lostHere(); },
@@ -567,8 +569,29 @@
       });
       return Promise.all(wanted);
     });
+    // The font: the splash draws no text, so it is fetched after the first frame and the game takes
+    // it when it comes (before the start when the game opens on another scene). It goes in once the
+    // runtime is up.
+    var elsewhere = params.get("scene") || params.get("scenes");
+    var fontBytes, runtimeReady = false;
+    var giveFont = function () {
+      var n = fontBytes ? fontBytes.byteLength : 0, p = n ? game._malloc(n) : 0;
+      if (n) game.HEAPU8.set(new Uint8Array(fontBytes), p);
+      game._jl_font(p, n);
+      if (p) game._free(p);
+    };
+    var fetchFont = function () {
+      return download("fonts/game.otf", elsewhere ? track("font") : function () {})
+        .catch(function (e) { console.warn("font: " + e.message); return null; })
+        .then(function (bytes) {
+          fontBytes = bytes;
+          if (runtimeReady) giveFont();
+        });
+    };
+    var font = elsewhere ? fetchFont() : null;
+    if (!elsewhere) afterFirstFrame.push(fetchFont);
     Promise.all([download("jellylive.wasm", track("wasm")), download("jellylive.data", track("data")),
-                 loadScript("jellylive.js"), atlas])
+                 loadScript("jellylive.js"), atlas, font])
       .then(function (got) {
         var data = got[1];
         game = {
@@ -579,6 +602,10 @@
           print: function (t) { console.log(t); },
           printErr: function (t) { console.warn(t); },
           preRun: [function () { running = true; }],
+          onRuntimeInitialized: function () {
+            runtimeReady = true;
+            if (fontBytes !== undefined) giveFont();
+          },
         };
         return window.createJellyLive(game);
       })

@@ -24,6 +24,25 @@ test("the game's first scene loads and shows its first frame", async (t) => {
   await context.close();
 });
 
+test("the font is no part of the first frame: fetched after it, then drawn; a scene with text waits for it", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await h.openGame(context, env.base, "?test&seed=1");
+  await page.waitForFunction(() => window.jellyTest.state().font, null, { timeout: 20000 });
+  const fetched = await page.evaluate(() => performance.getEntriesByType("resource")
+    .filter((e) => /fonts\/game[.]otf$/.test(e.name)).map((e) => e.startTime));
+  assert.strictEqual(fetched.length, 1, "the font was fetched " + fetched.length + " times");
+  assert.ok(fetched[0] >= await page.evaluate(() => window.jellyFirstFrameMs), "the font was fetched before the first frame");
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+
+  const elsewhere = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const home = await h.openGame(elsewhere, env.base, "?test&seed=1&scene=Home");
+  assert.strictEqual((await home.evaluate(() => window.jellyTest.state())).font, true, "Home's first frame had no font");
+  assert.deepStrictEqual(home.problems, []);
+  await elsewhere.close();
+});
+
 test("the canvas fills the page at the device's pixel ratio, the game letterboxed inside", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const cases = [

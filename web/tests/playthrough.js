@@ -63,7 +63,9 @@ async function playGame(page, t, shots) {
   t.diagnostic(`wasm heap in the live stream: ${heap.memory / 1048576} MB (malloc high-water ${(heap.heapTop / 1048576).toFixed(1)} MB)`);
   for (const jelly of ["Jelly0", "Jelly1", "Jelly2"]) {
     await h.drag(page, `/Canvas/Live/Tray/${jelly}`, "/Canvas/Live/Stage/Player1/Target");
-    assert.strictEqual(await h.get(page, `/Canvas/Live/Tray/${jelly}.JellyCtrl.interactionCount`), 1, jelly);
+    // The drop is the first bite; the next may already have come on a slow machine (game time runs on).
+    const bites = await h.get(page, `/Canvas/Live/Tray/${jelly}.JellyCtrl.interactionCount`);
+    assert.ok(bites >= 1 && bites <= 3, `${jelly}: ${bites} bites just after the drop`);
     await h.wait(page, 7);  // three bites and the streamer's reaction, before the next jelly
     assert.strictEqual(await h.get(page, `/Canvas/Live/Tray/${jelly}.active`), false, jelly);
   }

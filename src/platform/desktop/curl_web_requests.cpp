@@ -120,13 +120,6 @@ std::pair<bool, std::string> fetch(const std::string& url, const CurlWebRequests
 CurlWebRequests::CurlWebRequests(Engine& engine) : CurlWebRequests(engine, Options{}) {}
 
 CurlWebRequests::CurlWebRequests(Engine& engine, Options o) : options(o), state_(std::make_shared<State>()) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        // Transfers run on their own threads with CURLOPT_NOSIGNAL, so libcurl does not mask SIGPIPE
-        // for us: a server that drops the connection mid-handshake would otherwise kill the game.
-        std::signal(SIGPIPE, SIG_IGN);
-    });
     // Answers finished by the workers go to the main thread once a frame; the engine's queue is
     // touched only from here.
     std::weak_ptr<State> weak = state_;
@@ -151,6 +144,15 @@ CurlWebRequests::~CurlWebRequests() {
 }
 
 void CurlWebRequests::get(const std::string& url, Done done) {
+    // At the first request, not at the start: TLS set-up costs megabytes that a game which never
+    // asks the network should not carry. Here on the main thread, before any transfer's thread.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Transfers run on their own threads with CURLOPT_NOSIGNAL, so libcurl does not mask SIGPIPE
+        // for us: a server that drops the connection mid-handshake would otherwise kill the game.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
     auto flag = std::make_shared<std::atomic<bool>>(false);
     State* s = state_.get();  // outlives the thread: the destructor joins it
     Options o = options;

@@ -67,6 +67,14 @@ struct WebApp {
 
 WebApp* app = nullptr;
 
+std::shared_ptr<const TrueTypeFont> pendingFont;
+
+void useFont(WebApp& a, std::shared_ptr<const TrueTypeFont> font) {
+    a.renderer->setFont(font);
+    a.engine->setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
+}
+
+
 // Test mode: localStorage whose game dies (the wasm aborts) at a chosen write, as a tab killed in
 // the middle of a batch.
 struct DyingArea : StringArea {
@@ -178,13 +186,9 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     std::string seed = argValue(args, "--seed");
     Random::seed(!seed.empty() ? std::strtoull(seed.c_str(), nullptr, 10)
                                : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
-    std::string fontError;
-    if (auto font = loadGameFont("", &fontError)) {
-        a.renderer->setFont(font);
-        a.engine->setFonts(std::make_shared<TrueTypeFontMetrics>(font));
-    } else {
-        Log::error(fontError);
-    }
+    // The font is no part of the first frame's download: the page hands it over (jl_font) before
+    // the start when a scene with text opens first, and when it arrives otherwise.
+    if (pendingFont) useFont(a, std::move(pendingFont));
     std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
     if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
     auto store = LocalStorageStore::open(area, argValue(args, "--tab"), [] { return SystemClock().nowUnixMillis(); });
@@ -250,6 +254,18 @@ std::string hookReply(const nlohmann::json& j) {
 using jl::app;
 
 extern "C" {
+
+// The game's font, from the page (size 0: it could not be fetched, and the game goes on without text).
+EMSCRIPTEN_KEEPALIVE void jl_font(const uint8_t* data, int size) {
+    std::string error = "the font could not be downloaded";
+    auto font = size > 0 ? jl::TrueTypeFont::fromBytes(std::vector<uint8_t>(data, data + size), &error) : nullptr;
+    if (!font) {
+        jl::Log::error("font: " + error);
+        return;
+    }
+    if (app && app->engine && app->renderer) jl::useFont(*app, std::move(font));
+    else jl::pendingFont = std::move(font);
+}
 
 EMSCRIPTEN_KEEPALIVE void jl_pointer(int kind, float x, float y) {
     if (!app || !app->engine) return;
@@ -352,6 +368,7 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
         // sbrk(0) is the heap's high-water mark: malloc never gives memory back to the wasm heap.
         reply = jl::hookReply({{"scene", s ? s->name : ""}, {"frames", app->frames}, {"time", app->engine->time()},
                                {"drawCalls", app->renderer->stats().drawCalls},
+                               {"font", app->renderer->glyphs() != nullptr},
                                {"heapInUse", static_cast<long long>(mi.uordblks)},
                                {"heapTop", reinterpret_cast<uintptr_t>(sbrk(0))}});
     } else {
