@@ -28,6 +28,10 @@ check 2 "missing scene folder" -- "$bin" --headless --scenes /nonexistent/scenes
 check 0 "empty script" -- "$bin" --headless --scenes "$scenes" --script /dev/null
 check 0 "--validate of good files" -- "$bin" --validate "$scenes/DrvMain.json" "$scenes/DrvOther.json"
 check 1 "--validate of a bad file" -- "$bin" --validate tests/fixtures/scenes/driver-invalid/Broken.json
+check 0 "--validate of the game's scene folder" -- "$bin" --validate assets/scenes
+check 0 "--validate of the folder's JSON files, assets.json and build.json among them" -- "$bin" --validate assets/scenes/*.json
+check 0 "--format --check of the game's scenes" -- "$bin" --format --check assets/scenes
+check 2 "--format of nothing" -- "$bin" --format --check
 
 # Standard input: each line's answer, in order; an error line makes the run exit 1.
 out=$(printf 'echo hi\nget DrvCounter.clicks\n' | "$bin" --headless --scenes "$scenes")
