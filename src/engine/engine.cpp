@@ -95,7 +95,14 @@ bool Engine::guarded(const char* what, const Component* c, const std::function<v
 
 // ---------------------------------------------------------------- lifecycle
 
+namespace {
+// Counts lifecycle changes in every engine (a component may be refreshed through another engine
+// than its own): while it stands still, no component can have become ready to start.
+unsigned long long g_lifecycleChanges = 0;
+}  // namespace
+
 void Engine::refresh(Component& c) {
+    ++g_lifecycleChanges;
     if (c.destroyed_ || !c.object_) return;
     Object& o = *c.object_;
     if (!o.activeInHierarchy()) cancelRoutinesOf(c);
@@ -499,6 +506,8 @@ void Engine::collectTreeOrder(std::vector<Component*>& out, bool forStart) {
 }
 
 void Engine::runStarts() {
+    if (startsSeen_ == g_lifecycleChanges) return;
+    startsSeen_ = g_lifecycleChanges;
     collectTreeOrder(scratch_, true);
     if (scratch_.empty()) return;
     auto list = scratch_;

@@ -272,6 +272,7 @@ private:
     long long frame_ = 0;
     int targetFrameRate_ = -1;
     bool inFrame_ = false;
+    unsigned long long startsSeen_ = ~0ull;  // the lifecycle change count when starts were last gathered
 
     std::vector<std::pair<std::string, SceneBuilder>> registry_;
     std::vector<std::unique_ptr<Scene>> scenes_;

@@ -91,6 +91,22 @@ TEST_F(EngineTest, InactiveObjectIsCreatedWhenFirstActivatedAndDisabledComponent
     (void)r;
 }
 
+TEST_F(EngineTest, WhatBecomesReadyToStartIsStartedOnItsOwnEnginesNextFrameWhicheverEngineIsCurrent) {
+    Object* p = e.createObject("P");
+    Recorder* late = rec(p, "Late");
+    late->setEnabled(false);
+    e.runFrames(3);  // nothing new for a while: the start pass has nothing to gather
+    take();
+    {
+        Engine other;  // now the current one: the change below goes through it
+        late->setEnabled(true);
+        other.tick();
+        rec(e.createObject("Q", p), "Q");
+    }
+    e.tick();
+    EXPECT_EQ(take(), (V{"Late:enabled", "Q:created", "Q:enabled", "Late:start", "Q:start", "Late:update", "Q:update"}));
+}
+
 TEST_F(EngineTest, ComponentCopiedDuringUpdateStartsNextFrameAfterSetupCall) {
     Engine::registerType({"Recorder", [] { return std::make_unique<Recorder>(); },
                           [](const Component& f, Component& t, const CloneMap&) {
