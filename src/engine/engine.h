@@ -249,6 +249,7 @@ public:
     std::unique_ptr<Object> detach(Object& o);
 
 private:
+    static constexpr double kEps = 1e-6;  // the slack of "due after N seconds" (see the frame order)
     void beginFrame(float dt, bool fixed);
     void runStarts();
     void runInput();
