@@ -1,6 +1,7 @@
 #include "platform/desktop/curl_web_requests.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -44,12 +45,66 @@ struct CurlWebRequests::State {
 
 namespace {
 
+// libcurl and its TLS libraries are opened at the first request: linked, they and their set-up
+// take megabytes of every run, and most runs never ask the network.
+struct CurlApi {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL*);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    void (*easy_cleanup)(CURL*);
+    const char* (*easy_strerror)(CURLcode);
+    X509_STORE* (*ssl_ctx_get_cert_store)(const SSL_CTX*);
+    int (*x509_store_load_file)(X509_STORE*, const char*);
+    std::string error;  // empty: every entry is there
+};
+
+template <class F>
+void bind(void* lib, const char* name, F& out, std::string& error) {
+    out = reinterpret_cast<F>(dlsym(lib, name));
+    if (!out && error.empty()) error = std::string("HTTPS is unavailable: libcurl has no ") + name;
+}
+
+// Main thread only, before any transfer's thread: curl_global_init is not thread-safe.
+const CurlApi& curlApi() {
+    static const CurlApi api = [] {
+        CurlApi a{};
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            a.error = std::string("HTTPS is unavailable: ") + (why ? why : "libcurl.so.4 could not be opened");
+            return a;
+        }
+        bind(lib, "curl_global_init", a.global_init, a.error);
+        bind(lib, "curl_easy_init", a.easy_init, a.error);
+        bind(lib, "curl_easy_setopt", a.easy_setopt, a.error);
+        bind(lib, "curl_easy_perform", a.easy_perform, a.error);
+        bind(lib, "curl_easy_getinfo", a.easy_getinfo, a.error);
+        bind(lib, "curl_easy_cleanup", a.easy_cleanup, a.error);
+        bind(lib, "curl_easy_strerror", a.easy_strerror, a.error);
+        // OpenSSL comes in with libcurl; the handle's lookup searches what it loaded.
+        bind(lib, "SSL_CTX_get_cert_store", a.ssl_ctx_get_cert_store, a.error);
+        bind(lib, "X509_STORE_load_file", a.x509_store_load_file, a.error);
+        if (a.error.empty()) {
+            a.global_init(CURL_GLOBAL_DEFAULT);
+            // Transfers run on their own threads with CURLOPT_NOSIGNAL, so libcurl does not mask
+            // SIGPIPE for us: a server that drops the connection mid-handshake would otherwise kill
+            // the game.
+            std::signal(SIGPIPE, SIG_IGN);
+        }
+        return a;
+    }();
+    return api;
+}
+
 struct Transfer {
     std::string body;
     size_t maxBody;
     bool tooLong = false;
     const std::atomic<bool>* stopping;
     std::string caFile;
+    const CurlApi* api;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -70,47 +125,49 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // Adds the configured root to the roots curl has already loaded, after its own set-up.
 CURLcode onSslContext(CURL*, void* sslCtx, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    if (!store || X509_STORE_load_file(store, t->caFile.c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+    const CurlApi& c = *t->api;
+    X509_STORE* store = c.ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+    if (!store || c.x509_store_load_file(store, t->caFile.c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
 
 // (ok, body or error text)
-std::pair<bool, std::string> fetch(const std::string& url, const CurlWebRequests::Options& o, const std::string& caFile,
-                                   const std::atomic<bool>& stopping) {
-    CURL* curl = curl_easy_init();
+std::pair<bool, std::string> fetch(const CurlApi& c, const std::string& url, const CurlWebRequests::Options& o,
+                                   const std::string& caFile, const std::atomic<bool>& stopping) {
+    if (!c.error.empty()) return {false, c.error};
+    CURL* curl = c.easy_init();
     if (!curl) return {false, "could not start a web request"};
-    Transfer t{{}, o.maxBodyBytes, false, &stopping, caFile};
+    Transfer t{{}, o.maxBodyBytes, false, &stopping, caFile, &c};
     char errors[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, o.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    c.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    c.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    c.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    c.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+    c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, o.totalTimeoutMs);
+    c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    c.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    c.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     if (!caFile.empty()) {
         // The store changed here must not be shared with transfers that did not ask for the root.
-        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
+        c.easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        c.easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+        c.easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
     }
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = c.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_cleanup(curl);
     if (t.tooLong) return {false, "the answer is longer than " + std::to_string(o.maxBodyBytes) + " bytes"};
-    if (rc != CURLE_OK) return {false, errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc))};
+    if (rc != CURLE_OK) return {false, errors[0] ? std::string(errors) : std::string(c.easy_strerror(rc))};
     if (status < 200 || status >= 300) return {false, "HTTP/1.1 " + std::to_string(status)};
     return {true, std::move(t.body)};
 }
@@ -144,21 +201,13 @@ CurlWebRequests::~CurlWebRequests() {
 }
 
 void CurlWebRequests::get(const std::string& url, Done done) {
-    // At the first request, not at the start: TLS set-up costs megabytes that a game which never
-    // asks the network should not carry. Here on the main thread, before any transfer's thread.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        // Transfers run on their own threads with CURLOPT_NOSIGNAL, so libcurl does not mask SIGPIPE
-        // for us: a server that drops the connection mid-handshake would otherwise kill the game.
-        std::signal(SIGPIPE, SIG_IGN);
-    });
+    const CurlApi& api = curlApi();
     auto flag = std::make_shared<std::atomic<bool>>(false);
     State* s = state_.get();  // outlives the thread: the destructor joins it
     Options o = options;
     std::string caFile = appSettings().caFile;
-    std::thread worker([s, url, o, caFile, done = std::move(done), flag]() mutable {
-        auto [ok, text] = fetch(url, o, caFile, s->stopping);
+    std::thread worker([&api, s, url, o, caFile, done = std::move(done), flag]() mutable {
+        auto [ok, text] = fetch(api, url, o, caFile, s->stopping);
         if (!s->stopping) {
             std::lock_guard<std::mutex> lock(s->mutex);
             s->finished.push_back({std::move(done), ok, std::move(text)});
