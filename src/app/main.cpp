@@ -2,7 +2,6 @@
 // `--validate` checks scene files, `--format` writes them in their canonical form; without any of
 // these the game opens in a window (src/platform/desktop).
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,9 @@
 #include "engine/app_settings.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
-#include "engine/random.h"
 #include "engine/settings_store.h"
+#include "platform/common/boot.h"
+#include "platform/common/options.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/window_app.h"
@@ -59,21 +59,13 @@ std::string defaultScenesDir() {
     return std::string(JL_SOURCE_DIR) + "/assets/scenes";
 }
 
-struct HeadlessArgs {
-    std::string scene, script = "-", store, now, scenes;
-    bool haveSeed = false, echoLog = false;
-    bool hostApp = true;  // --no-host-app: play as the window and the page do by default
-    double monkeySeconds = -1;  // >= 0: the monkey player instead of a script
-    unsigned long long seed = 0;
-    float step = 1.f / 60.f;
-};
-
 // Random play with the game's checks; 1 when it finds a failure (printed with its shrunk script).
-int runMonkeyPlayer(const HeadlessArgs& a) {
+int runMonkeyPlayer(const jl::FrontEndOptions& a) {
     jl::Log::setOutputEnabled(false);
     jl::MonkeyOptions o;
+    jl::bootSettings(a);  // each of its runs seeds the random numbers again, from o.seed
     o.seconds = a.monkeySeconds;
-    o.seed = a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis());
+    o.seed = jl::bootSeed(a);
     o.scene = a.scene;
     o.scenesDir = a.scenes.empty() ? defaultScenesDir() : a.scenes;
     if (!a.now.empty()) o.now = a.now;
@@ -96,7 +88,7 @@ int runMonkeyPlayer(const HeadlessArgs& a) {
     return r.failure ? 1 : 0;
 }
 
-int runHeadless(const HeadlessArgs& a) {
+int runHeadless(const jl::FrontEndOptions& a) {
     std::ifstream file;
     if (a.script != "-") {
         file.open(a.script);
@@ -109,9 +101,9 @@ int runHeadless(const HeadlessArgs& a) {
     jl::Engine engine;
     engine.setFixedStep(a.step);
     static_cast<jl::RecordingHost&>(engine.host()).app = a.hostApp;
-    jl::Random::seed(a.haveSeed ? a.seed : static_cast<unsigned long long>(jl::SystemClock().nowUnixMillis()));
+    jl::bootSettings(a);
     // A run given a lookup endpoint talks to it for real; otherwise no request leaves the machine.
-    if (!jl::appSettings().ipEndpoint.empty()) engine.setWeb(std::make_shared<jl::CurlWebRequests>(engine));
+    if (!jl::appSettings().ipEndpoint.empty()) jl::bootServices(engine, {nullptr, nullptr, std::make_shared<jl::CurlWebRequests>(engine)});
 
     jl::Driver driver(engine, std::cout);
     driver.setEchoLog(a.echoLog);
@@ -122,25 +114,16 @@ int runHeadless(const HeadlessArgs& a) {
             std::cerr << "jellylive: the store " << a.store << " is in use: the game is already open on it; close it first\n";
             return 2;
         }
-        engine.setStore(std::move(store));
+        jl::bootServices(engine, {std::move(store), nullptr, nullptr});
     }
     if (!a.now.empty() && !driver.setNow(a.now)) return usageError("--now wants a date-time such as 2024-02-04T10:00:00+08:00");
 
     int status = 0;
     std::string dir = a.scenes.empty() ? defaultScenesDir() : a.scenes;
-#if JL_HAVE_SCENE_FILES
-    jl::installMessageDispatcher(engine);
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) {
-        std::vector<std::string> errors;
-        if (!jl::registerSceneDirectory(engine, dir, &errors)) status = 1;
-        for (auto& e : errors) std::cout << nlohmann::json{{"error", e}, {"line", 0}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    } else if (!a.scenes.empty()) {
-        return usageError("no scene folder " + dir);
-    }
-#else
-    if (!a.scenes.empty()) return usageError("this build cannot read scene files yet");
-#endif
+    jl::SceneBoot scenes = jl::bootScenes(engine, dir);
+    if (scenes.folder && !scenes.clean) status = 1;
+    for (auto& e : scenes.errors) std::cout << nlohmann::json{{"error", e}, {"line", 0}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    if (!scenes.folder && !a.scenes.empty()) return usageError("no scene folder " + dir);
 
     if (engine.sceneCount() > 0 || !a.scene.empty()) {
         std::string err;
@@ -161,7 +144,8 @@ int main(int argc, char** argv) {
     // ---- end of window front-end
     if (args.empty()) return usageError("nothing to do");
     if (args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
+        std::cout << kUsage << "\noptions of --headless:\n" << jl::optionHelp(jl::FrontEnd::Headless)
+                  << "\noptions of the window:\n" << jl::optionHelp(jl::FrontEnd::Window);
         return 0;
     }
     if (args[0] == "--validate" || args[0] == "--format") {
@@ -174,49 +158,11 @@ int main(int argc, char** argv) {
         return 2;
 #endif
     }
-    bool headless = false;
-    HeadlessArgs a;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& o = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) return false;
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (o == "--headless") headless = true;
-        else if (o == "--echo-log") a.echoLog = true;
-        else if (o == "--no-host-app") a.hostApp = false;
-        else if (o == "--monkey") {
-            char* end = nullptr;
-            if (!value(&v)) return usageError("--monkey wants game seconds");
-            a.monkeySeconds = std::strtod(v.c_str(), &end);
-            if (*end || !(a.monkeySeconds >= 0) || !std::isfinite(a.monkeySeconds)) return usageError("--monkey wants game seconds");
-        }
-        else if (o == "--scene") { if (!value(&a.scene)) return usageError("--scene wants a name"); }
-        else if (o == "--script") { if (!value(&a.script)) return usageError("--script wants a file or -"); }
-        else if (o == "--store") { if (!value(&a.store)) return usageError("--store wants a path"); }
-        else if (o == "--now") { if (!value(&a.now)) return usageError("--now wants a date-time"); }
-        else if (o == "--scenes") { if (!value(&a.scenes)) return usageError("--scenes wants a folder"); }
-        else if (o == "--ip-endpoint") { if (!value(&jl::appSettings().ipEndpoint)) return usageError("--ip-endpoint wants a URL"); }
-        else if (o == "--ca-file") { if (!value(&jl::appSettings().caFile)) return usageError("--ca-file wants a path"); }
-        else if (o == "--seed") {
-            char* end = nullptr;
-            if (!value(&v) || v.empty() || v[0] == '-') return usageError("--seed wants a non-negative integer");
-            a.seed = std::strtoull(v.c_str(), &end, 10);
-            if (*end) return usageError("--seed wants a non-negative integer");
-            a.haveSeed = true;
-        } else if (o == "--step") {
-            char* end = nullptr;
-            if (!value(&v)) return usageError("--step wants seconds");
-            double s = std::strtod(v.c_str(), &end);
-            if (*end || !(s > 0) || !std::isfinite(s)) return usageError("--step wants a positive number of seconds");
-            a.step = static_cast<float>(s);
-        } else {
-            return usageError("unknown option " + o);
-        }
-    }
-    if (!headless) {
+    jl::FrontEndOptions a;
+    a.script = "-";
+    std::string err;
+    if (!jl::parseOptions(jl::FrontEnd::Headless, args, &a, &err)) return usageError(err);
+    if (!a.headless) {
         std::cerr << "jellylive: the window front-end is not built yet; use --headless\n";
         return 2;
     }

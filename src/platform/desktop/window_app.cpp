@@ -1,37 +1,24 @@
+// The window and its loop: SDL2 with a GL ES 2 context, pointer and key events, the frame paced to
+// the target rate, and the notice of a second copy of the game.
 #include "platform/desktop/window_app.h"
 
 #include <SDL.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/app_settings.h"
 #include "engine/audio.h"
-#include "engine/clock.h"
-#include "engine/random.h"
 #include "engine/settings_store.h"
-#include "platform/sqlite/sqlite_store.h"
 #include "engine/ui.h"
+#include "platform/common/boot.h"
+#include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
-#include "platform/desktop/window_probes.h"
-#include "render/gles/gles_backend.h"
 #include "platform/desktop/sdl_audio.h"
-#include "platform/desktop/stand_in_host.h"
-#include "platform/headless/driver.h"
+#include "platform/desktop/window_probes.h"
+#include "platform/sqlite/sqlite_store.h"
 #include "render/font.h"
-#include "scene/scene_file.h"
+#include "render/gles/gles_backend.h"
 
 namespace jl {
 
@@ -40,16 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDefaultFrameCap = 60;
-
-bool parseCount(const std::string& s, long long* out) {
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || *end || v < 0) return false;
-    *out = v;
-    return true;
-}
-
-bool validGlPath(const std::string& p) { return p == "auto" || p == "glx" || p == "egl"; }
 
 Key mapKey(SDL_Keycode k) {
     switch (k) {
@@ -63,131 +40,6 @@ Key mapKey(SDL_Keycode k) {
 }
 
 }  // namespace
-
-bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, std::string* error) {
-    auto bad = [&](std::string why) {
-        *error = std::move(why);
-        return false;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) return false;
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--scene") { if (!value(&o->scene)) return bad("--scene wants a name"); }
-        else if (a == "--scenes") { if (!value(&o->scenes)) return bad("--scenes wants a folder"); }
-        else if (a == "--script") { if (!value(&o->script)) return bad("--script wants a file"); }
-        else if (a == "--store") { if (!value(&o->store)) return bad("--store wants a path"); }
-        else if (a == "--now") { if (!value(&o->now)) return bad("--now wants a date-time"); }
-        else if (a == "--host-config") { if (!value(&o->hostConfig)) return bad("--host-config wants a file"); }
-        else if (a == "--ip-endpoint") { if (!value(&appSettings().ipEndpoint)) return bad("--ip-endpoint wants a URL"); }
-        else if (a == "--ca-file") { if (!value(&appSettings().caFile)) return bad("--ca-file wants a path"); }
-        else if (a == "--gl") {
-            if (!value(&o->gl) || !validGlPath(o->gl)) return bad("--gl wants auto, glx or egl");
-        } else if (a == "--dump-frame") {
-            if (!value(&o->dumpFrame)) return bad("--dump-frame wants a folder");
-        } else if (a == "--mute") o->mute = true;
-        else if (a == "--adverts") o->adverts = true;
-        else if (a == "--echo-log") o->echoLog = true;
-        else if (a == "--seed") {
-            long long s = 0;
-            if (!value(&v) || !parseCount(v, &s)) return bad("--seed wants a non-negative integer");
-            o->seed = static_cast<unsigned long long>(s);
-            o->haveSeed = true;
-        } else if (a == "--bench") {
-            long long n = 0;
-            if (!value(&v) || !parseCount(v, &n) || n < 1 || n > 100000) return bad("--bench wants a frame count");
-            o->bench = static_cast<int>(n);
-        } else if (a == "--bench-clear") {
-            long long n = 0;
-            if (!value(&v) || !parseCount(v, &n) || n < 1 || n > 100000) return bad("--bench-clear wants a frame count");
-            o->benchClear = static_cast<int>(n);
-        } else if (a == "--frames") {
-            if (!value(&v) || !parseCount(v, &o->frames)) return bad("--frames wants a count");
-        } else if (a == "--size") {
-            int w = 0, h = 0;
-            char x = 0;
-            if (!value(&v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 64 || h < 64 || w > 8192 || h > 8192)
-                return bad("--size wants WIDTHxHEIGHT, such as 1280x720");
-            o->width = w;
-            o->height = h;
-        } else {
-            return bad("unknown option " + a);
-        }
-    }
-    return true;
-}
-
-std::string findAssetRoot() {
-    std::error_code ec;
-    std::vector<fs::path> candidates{fs::current_path(ec)};
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        candidates.push_back(exe.parent_path());
-        candidates.push_back(exe.parent_path().parent_path().parent_path());  // build/<preset>/jellylive
-        candidates.push_back(exe.parent_path().parent_path() / "share/jellylive");
-    }
-#ifdef JL_SOURCE_DIR
-    candidates.emplace_back(JL_SOURCE_DIR);
-#endif
-    for (auto& c : candidates)
-        if (fs::is_directory(c / "assets/atlas", ec) || fs::is_regular_file(c / kGameFontPath, ec)) return c.string();
-    return ".";
-}
-
-std::string defaultStorePath() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative folder would put the save wherever the game was started from.
-    if (xdg && *xdg && !fs::path(xdg).is_absolute()) {
-        Log::warning(format("XDG_DATA_HOME is not an absolute path ({0}); ignoring it", xdg));
-        xdg = nullptr;
-    }
-    fs::path dir = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : ".") / ".local/share";
-    if (!dir.is_absolute()) {
-        std::error_code ec;
-        fs::path abs = fs::absolute(dir, ec);
-        Log::warning(format("HOME is not an absolute path ({0}); the game saves in {1}", dir.string(), abs.string()));
-        if (!ec) dir = abs;
-    }
-    dir /= "jellylive";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return (dir / "store.db").string();
-}
-
-// ---------------------------------------------------------------- pointer filter
-
-std::vector<PointerFilter::Out> PointerFilter::down(Vec2 windowPos, Vec2 world, int pointer) {
-    if (pointer_ >= 0) return {};  // one pointer at a time
-    pointer_ = pointer;
-    dragging_ = false;
-    pressWindow_ = windowPos;
-    return {{Out::Down, world}};
-}
-
-std::vector<PointerFilter::Out> PointerFilter::move(Vec2 windowPos, Vec2 world, int pointer) {
-    if (pointer != pointer_) return {};
-    // A hand that wobbles while tapping is still a tap.
-    if (!dragging_ && (windowPos - pressWindow_).length() < kDragThreshold) return {};
-    dragging_ = true;
-    return {{Out::Move, world}};
-}
-
-std::vector<PointerFilter::Out> PointerFilter::up(Vec2 world, int pointer) {
-    if (pointer != pointer_) return {};
-    pointer_ = -1;
-    std::vector<Out> out;
-    if (dragging_) out.push_back({Out::Move, world});  // the drag ends where the pointer lifted
-    out.push_back({Out::Up, world});
-    dragging_ = false;
-    return out;
-}
-
-// ---------------------------------------------------------------- window
 
 WindowApp::WindowApp() = default;
 
@@ -246,41 +98,33 @@ bool WindowApp::openWindow(std::string* error) {
     return true;
 }
 
-bool WindowApp::open(const WindowOptions& o, std::string* error) {
+
+bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     opt_ = o;
     started_ = std::chrono::steady_clock::now();
     if (!openWindow(error)) return false;
     renderer_ = std::make_unique<Renderer>(*backend_);
-    renderer_->clearColor = Color{0.12f, 0.1f, 0.16f, 1};
 
     std::string root = findAssetRoot();
     auto atlas = std::make_shared<SpriteAtlas>();
-    std::vector<std::string> errors;
     // Pages are decoded and uploaded as a frame first draws them, and drop their pixels then (the
     // GL keeps its own copy): the first frame waits for, and memory holds, only the pages in use.
     atlas->deferPixels = true;
-    renderer_->setAtlas(atlas);
+    engine_ = std::make_unique<Engine>();
+    bootSettings(o);
+    bootRenderer(*renderer_, *engine_, atlas, root);
+    std::vector<std::string> errors;
     if (fs::is_directory(root + "/assets/atlas")) atlas->loadDir(root + "/assets/atlas", &errors);
     for (auto& e : errors) Log::error(e);
-    renderer_->front.muteButton = true;
 
-    engine_ = std::make_unique<Engine>();
-    Random::seed(o.haveSeed ? o.seed : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
-    std::string fontError;
-    if (auto font = loadGameFont(root, &fontError)) {
-        renderer_->setFont(font);
-        engine_->setFonts(std::make_shared<TrueTypeFontMetrics>(font));
-    } else {
-        Log::error(fontError);
-    }
+    BootServices services;
     // A scripted run keeps the player's saved game out of it unless a store is named.
     std::string storePath = !o.store.empty() ? o.store : o.script.empty() ? defaultStorePath() : "";
     if (!storePath.empty()) {
         auto store = SqliteStore::open(storePath);
         alreadyOpen_ = store->inUse();
-        engine_->setStore(std::move(store));
+        services.store = std::move(store);
     }
-
     StandInHost::Config hostConfig;
     if (!o.hostConfig.empty()) {
         std::string err;
@@ -293,8 +137,12 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
     }
     if (o.adverts) hostConfig.adverts = true;
     host_ = std::make_shared<StandInHost>(*engine_, hostConfig);
-    engine_->setHost(host_);
-    engine_->setWeb(std::make_shared<CurlWebRequests>(*engine_));
+    host_->onOverlayChanged = [r = renderer_.get()](const StandInHost::Overlay* panel) {
+        r->front.panelText = panel ? panel->text : std::string();
+    };
+    services.host = host_;
+    services.web = std::make_shared<CurlWebRequests>(*engine_);
+    bootServices(*engine_, std::move(services));
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());
@@ -302,22 +150,13 @@ bool WindowApp::open(const WindowOptions& o, std::string* error) {
 
     if (alreadyOpen_) return showAlreadyOpen();
     std::string dir = o.scenes.empty() ? root + "/assets/scenes" : o.scenes;
-    installMessageDispatcher(*engine_);
-    errors.clear();
-    if (fs::is_directory(dir)) registerSceneDirectory(*engine_, dir, &errors);
-    for (auto& e : errors) Log::error(e);
+    SceneBoot scenes = bootScenes(*engine_, dir);
+    for (auto& e : scenes.errors) Log::error(e);
     if (engine_->sceneCount() == 0) {
         *error = "no scenes in " + dir;
         return false;
     }
-    if (o.script.empty()) {
-        int idx = o.scene.empty() ? 0 : engine_->sceneIndex(o.scene);
-        if (idx < 0) {
-            *error = "unknown scene '" + o.scene + "'";
-            return false;
-        }
-        sceneLoaded_ = engine_->loadSceneNow(idx);
-    }
+    if (o.script.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -375,23 +214,17 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
 }
 
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
-    for (auto& e : out) {
-        if (e.kind == PointerFilter::Out::Down) {
-            if (host_->overlay()) {  // the advert panel takes the tap and closes
-                host_->dismissOverlay();
-                continue;
-            }
-            if (renderer_->muteButtonRect().contains(e.world)) {
-                setMuted(!(audio_ && audio_->muted()));
-                continue;
-            }
-            engine_->input().queuePointerDown(e.world);
-        } else if (e.kind == PointerFilter::Out::Move) {
-            engine_->input().queuePointerMove(e.world);
-        } else {
-            engine_->input().queuePointerUp(e.world);
+    queuePointer(engine_->input(), out, [this](Vec2 world) {
+        if (host_->overlay()) {  // the advert panel takes the tap and closes
+            host_->dismissOverlay();
+            return true;
         }
-    }
+        if (renderer_->muteButtonRect().contains(world)) {
+            setMuted(!(audio_ && audio_->muted()));
+            return true;
+        }
+        return false;
+    });
 }
 
 bool WindowApp::pumpEvents() {
@@ -453,24 +286,12 @@ bool WindowApp::pumpEvents() {
     }
     return !quit_;
 }
+void WindowApp::drawableSize(int* width, int* height) { SDL_GL_GetDrawableSize(window_, width, height); }
 
 void WindowApp::draw() {
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    const auto& overlay = host_->overlay();
-    renderer_->front.panelText = overlay ? overlay->text : std::string();
+    drawableSize(&dw, &dh);
     renderer_->draw(*engine_, dw, dh);
-}
-
-bool WindowApp::dumpFrame(const std::string& dir, std::string* error) {
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    const auto& overlay = host_->overlay();
-    renderer_->front.panelText = overlay ? overlay->text : std::string();
-    bool ok = renderer_->dumpFrame(*engine_, dw, dh, dir, error);
-    present();
-    if (ok) std::cout << nlohmann::json{{"dumpFrame", dir}, {"gl", glPath_}}.dump() << std::endl;
-    return ok;
 }
 
 void WindowApp::present() {
@@ -492,15 +313,10 @@ void WindowApp::pace() {
 }
 
 bool WindowApp::frame() {
-    if (!pumpEvents()) return false;
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - lastFrame_).count();
     lastFrame_ = now;
-    // A stall (dragging the window, a breakpoint) is one long frame, not a jump in the game.
-    engine_->tick(std::clamp(dt, 0.f, 0.1f));
-    draw();
-    present();
-    return true;
+    return runFrame(*engine_, *renderer_, *this, dt);
 }
 
 int WindowApp::run() {
@@ -512,246 +328,6 @@ int WindowApp::run() {
         pace();
     }
     return 0;
-}
-
-bool WindowApp::screenshot(const std::string& path, std::string* error) {
-    draw();
-    ImageRgba img = backend_->readPixels();
-    present();
-    if (!writePng(path, img, error)) return false;
-    std::cout << nlohmann::json{{"screenshot", path}, {"width", img.width}, {"height", img.height},
-                                {"colours", countColours(img, 4096)}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
-    return true;
-}
-
-int WindowApp::runScript() {
-    std::ifstream in(opt_.script);
-    if (!in) {
-        std::cerr << "jellylive: cannot read the script " << opt_.script << "\n";
-        return 2;
-    }
-    Driver driver(*engine_, std::cout);
-    driver.setEchoLog(opt_.echoLog);
-    if (!opt_.now.empty() && !driver.setNow(opt_.now)) {
-        std::cerr << "jellylive: --now wants a date-time such as 2024-02-04T10:00:00+08:00\n";
-        return 2;
-    }
-    // A scripted `wait` runs game frames much faster than real time; drawing every one of them on a
-    // software GL made the window tests crawl. Draw at most 30 times a real second there; screenshots
-    // and `wait-real` always draw.
-    bool drawEveryFrame = false;
-    auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    driver.afterFrame = [&] {
-        pumpEvents();
-        auto now = std::chrono::steady_clock::now();
-        if (!drawEveryFrame && now - lastDrawn < std::chrono::milliseconds(33)) return;
-        lastDrawn = now;
-        draw();
-        present();
-    };
-    driver.extraCommand = [&](const std::vector<std::string>& w, std::string* err) {
-        if (w[0] == "screenshot") {
-            if (w.size() != 2) *err = "usage: screenshot FILE.png";
-            else screenshot(w[1], err);
-            return true;
-        }
-        if (w[0] == "bench") {  // the bench mode's figures for the game as the script left it
-            long long n = 0;
-            if (w.size() != 2 || !parseCount(w[1], &n) || n < 1 || n > 100000) *err = "usage: bench FRAMES";
-            else if (runBench(static_cast<int>(n)) != 0) *err = "nothing to time";
-            return true;
-        }
-        if (w[0] == "dump-frame") {
-            if (w.size() != 2) *err = "usage: dump-frame DIR";
-            else dumpFrame(w[1], err);
-            return true;
-        }
-        if (w[0] == "wait-real") {
-            char* end = nullptr;
-            double s = w.size() == 2 ? std::strtod(w[1].c_str(), &end) : -1;
-            if (w.size() != 2 || *end || !(s >= 0) || s > 3600) {
-                *err = "usage: wait-real SECONDS";
-                return true;
-            }
-            auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                std::chrono::duration<double>(s));
-            nextFrame_ = std::chrono::steady_clock::now();
-            drawEveryFrame = true;
-            while (std::chrono::steady_clock::now() < until && !quit_) {
-                driver.frame();
-                pace();
-            }
-            drawEveryFrame = false;
-            return true;
-        }
-        return false;
-    };
-    std::string err;
-    if (!driver.start(opt_.scene, &err)) {
-        std::cerr << "jellylive: " << err << "\n";
-        return 2;
-    }
-    return driver.run(in);
-}
-
-namespace {
-
-double peakRssMB() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return std::round(static_cast<double>(ru.ru_maxrss) / 1024 * 10) / 10;
-}
-double round3(double v) { return std::round(v * 1000) / 1000; }
-
-}  // namespace
-
-void WindowApp::clearFrame() {
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    if (engine_) {
-        pumpEvents();
-    } else {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {}  // nothing of the game to send them to
-    }
-    backend_->clearOnly(dw, dh, Color{0.12f, 0.1f, 0.16f, 1});
-    SDL_GL_SwapWindow(window_);
-}
-
-int WindowApp::runBench(int frames) {
-    using clock = std::chrono::steady_clock;
-    if (!sceneLoaded_ && !(opt_.script.size() && engine_->activeScene())) {
-        std::cerr << "jellylive: the scene did not load: there is nothing to time\n";
-        return 1;
-    }
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    double cpu = 0;
-    Renderer::Stats worst;
-    auto sceneBlock = [&](int n, bool measure) {
-        auto t0 = clock::now();
-        for (int i = 0; i < n; ++i) {
-            pumpEvents();
-            auto c0 = clock::now();
-            double gl0 = backend_->glSeconds();
-            engine_->tick(engine_->fixedStep());
-            draw();
-            if (measure) {
-                cpu += std::chrono::duration<double>(clock::now() - c0).count() - (backend_->glSeconds() - gl0);
-                if (renderer_->stats().drawCalls > worst.drawCalls) worst = renderer_->stats();
-            }
-            present();
-        }
-        return std::chrono::duration<double>(clock::now() - t0).count();
-    };
-    auto clearBlock = [&](int n) {
-        auto t0 = clock::now();
-        for (int i = 0; i < n; ++i) clearFrame();
-        return std::chrono::duration<double>(clock::now() - t0).count();
-    };
-    sceneBlock(std::max(5, frames / 10), false);  // warm up: textures, glyphs, shader caches
-    clearBlock(std::max(5, frames / 10));
-    // Short alternating blocks: the other loads of a shared machine come and go within seconds, and
-    // the median of the blocks' ratios leaves out the blocks a burst of them hit.
-    constexpr int kBlock = 20;
-    std::vector<double> ratios;
-    double sceneTime = 0, clearTime = 0;
-    int done = 0;
-    while (done < frames) {
-        int n = std::min(kBlock, frames - done);
-        double c = clearBlock(n), sc = sceneBlock(n, true);
-        clearTime += c;
-        sceneTime += sc;
-        ratios.push_back(c / sc);
-        done += n;
-    }
-    std::sort(ratios.begin(), ratios.end());
-    double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
-                                      : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
-    std::cout << nlohmann::json{{"bench", engine_->activeScene() ? engine_->activeScene()->name : ""},
-                                {"width", dw}, {"height", dh}, {"frames", frames},
-                                {"fps", std::round(frames / sceneTime * 10) / 10},
-                                {"clearFps", std::round(frames / clearTime * 10) / 10},
-                                {"ratio", round3(median)},
-                                {"cpuMsPerFrame", round3(cpu / frames * 1e3)},
-                                {"drawCalls", worst.drawCalls}, {"quads", worst.quads},
-                                {"firstFrameSeconds", round3(firstFrameSeconds_)},
-                                {"peakRssMB", peakRssMB()}, {"gl", glPath_}}
-                     .dump()
-              << std::endl;
-    return 0;
-}
-
-int WindowApp::runClearBench(const WindowOptions& o, std::string* error) {
-    opt_ = o;
-    if (!openWindow(error)) return 2;
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    int n = o.benchClear;
-    for (int i = 0; i < std::max(5, n / 10); ++i) clearFrame();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) clearFrame();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::cout << nlohmann::json{{"benchClear", true}, {"width", dw}, {"height", dh}, {"frames", n},
-                                {"clearFps", std::round(n / s * 10) / 10}, {"peakRssMB", peakRssMB()},
-                                {"gl", glPath_}}
-                     .dump()
-              << std::endl;
-    return 0;
-}
-
-int runWindow(int argc, char** argv) {
-    // A fixed threshold keeps large buffers (decoded pages, the GL's staging copies) in their own
-    // mappings, so freeing them gives the memory back; glibc's adaptive one moved them to the heap.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    WindowOptions o;
-    std::string err;
-    if (const char* gl = std::getenv("JL_GL"); gl && *gl) {
-        if (!validGlPath(gl)) {
-            std::cerr << "jellylive: JL_GL wants auto, glx or egl\n";
-            return 2;
-        }
-        o.gl = gl;
-    }
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!parseWindowOptions(args, &o, &err)) {
-        std::cerr << "jellylive: " << err << "\n";
-        return 2;
-    }
-    auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
-    // Without a display SDL may still pick an off-screen driver and run unseen forever.
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        std::cerr << "jellylive: there is no display to open the window on; run with --headless, or play in the "
-                     "browser: scripts/play --web\n";
-        return 2;
-    }
-    WindowApp app;
-    if (o.benchClear > 0) {
-        int status = app.runClearBench(o, &err);
-        if (status) std::cerr << "jellylive: " << err << "\n";
-        return status;
-    }
-    if (!app.open(o, &err)) {
-        std::cerr << "jellylive: " << err << "\n";
-        return 2;
-    }
-    if (app.alreadyOpen()) return app.runAlreadyOpen();
-    if (o.bench > 0) {
-        app.frame();  // the first frame, timed from start
-        return app.runBench(o.bench);
-    }
-    if (!o.dumpFrame.empty() && o.script.empty()) {
-        // As many frames in as the bench's warm-up, so both draw the scene as it settled.
-        for (int i = 0; i < 30; ++i) app.frame();
-        if (!app.dumpFrame(o.dumpFrame, &err)) {
-            std::cerr << "jellylive: " << err << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    return o.script.empty() ? app.run() : app.runScript();
 }
 
 }  // namespace jl

@@ -5,6 +5,7 @@
 //             [--size WxH] [--frames N] [--host-config FILE] [--adverts] [--mute] [--echo-log]
 //             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N] [--gl auto|glx|egl]
 //             [--dump-frame DIR]
+// (the options table, platform/common/options.cpp, says what each does).
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
 // headless), with three more commands: `screenshot FILE.png`, `wait-real SECONDS` and `bench FRAMES`
 // (the --bench figures for the game where the script has brought it).
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/common/frame.h"
+#include "platform/common/options.h"
+#include "platform/common/pointer_filter.h"
 #include "render/renderer.h"
 
 struct SDL_Window;
@@ -27,59 +31,22 @@ class SdlAudio;
 class StandInHost;
 class Driver;
 
-struct WindowOptions {
-    std::string scene, scenes, script, store, now, hostConfig;
-    bool haveSeed = false;
-    unsigned long long seed = 0;
-    int width = 1280, height = 720;
-    long long frames = -1;  // quit after this many frames (tests); -1: until closed
-    int bench = 0;          // --bench N: N frames of the scene and N clear-only frames, unpaced; prints figures
-    int benchClear = 0;     // --bench-clear N: only the window and N clear-only frames (the GL driver's share)
-    bool mute = false, echoLog = false;
-    bool adverts = false;  // --adverts: the stand-in host serves adverts, as a host app would
-    // The GL context's path: "auto" takes GLX where X11 offers an OpenGL ES 2 profile through it (on
-    // software GL several times faster to present than EGL), EGL otherwise. JL_GL sets the default.
-    std::string gl = "auto";
-    std::string dumpFrame;  // --dump-frame DIR: one frame's draw list and textures, for the peer bench
-};
-// False with *error on a bad command line.
-bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* o, std::string* error);
-
 // The folder that holds assets/ (the working folder, beside the executable, or the source tree).
 std::string findAssetRoot();
 // $XDG_DATA_HOME/jellylive/store.db, or ~/.local/share/jellylive/store.db; the folder is created.
 std::string defaultStorePath();
 
-// Pointer handling of the front-end: window positions to world points, a drag threshold before the
-// first move, and one pointer at a time (the first finger, or the mouse).
-class PointerFilter {
-public:
-    static constexpr float kDragThreshold = 6;  // window pixels
-    // Each returns the events to queue, in order (world positions).
-    struct Out {
-        enum Kind { Down, Move, Up } kind;
-        Vec2 world;
-    };
-    std::vector<Out> down(Vec2 windowPos, Vec2 world, int pointer);
-    std::vector<Out> move(Vec2 windowPos, Vec2 world, int pointer);
-    std::vector<Out> up(Vec2 world, int pointer);
-    bool pressed() const { return pointer_ >= 0; }
-
-private:
-    int pointer_ = -1;
-    bool dragging_ = false;
-    Vec2 pressWindow_;
-};
-
-class WindowApp {
+// The loop and the window (window_app.cpp), the scripted mode (window_script.cpp), the two bench
+// modes (window_bench.cpp); the entry point is window_main.cpp.
+class WindowApp : private FrameIo {
 public:
     WindowApp();
-    ~WindowApp();
+    ~WindowApp() override;
     WindowApp(const WindowApp&) = delete;
     WindowApp& operator=(const WindowApp&) = delete;
 
     // Window, GL, renderer, audio and the engine's services and scenes. False with *error.
-    bool open(const WindowOptions& o, std::string* error);
+    bool open(const FrontEndOptions& o, std::string* error);
     // One frame of the game as played: events, a tick of the real frame time, draw, present.
     // False once the player closed the window.
     bool frame();
@@ -93,7 +60,7 @@ public:
     int runBench(int frames);
     // Opens only the window and its GL context and runs o.benchClear clear-only frames: the memory
     // and frame rate of the driver without any of the game. The exit status.
-    int runClearBench(const WindowOptions& o, std::string* error);
+    int runClearBench(const FrontEndOptions& o, std::string* error);
 
     // The store is held by another copy of the game: open() set up only a notice. runAlreadyOpen
     // shows it for a few seconds (or until a tap) and returns the exit status, 1.
@@ -116,13 +83,16 @@ private:
     void pointer(const std::vector<PointerFilter::Out>& out);
     Vec2 toWorld(Vec2 windowPos) const;
     void draw();
-    void present();
+    // The frame's platform side (platform/common/frame.h).
+    bool pollInput() override { return pumpEvents(); }
+    void drawableSize(int* width, int* height) override;
+    void present() override;
     void pace();
     void setMuted(bool m);
     bool showAlreadyOpen();
     bool alreadyOpen_ = false, noticeClosed_ = false;
 
-    WindowOptions opt_;
+    FrontEndOptions opt_;
     std::unique_ptr<Engine> engine_;
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;

@@ -8,7 +8,7 @@ file(GLOB JL_WEB_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.c
      ${CMAKE_SOURCE_DIR}/src/platform/web/browser/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/audio/*.cpp)
 add_executable(jellylive ${JL_WEB_SRCS})
 target_compile_options(jellylive PRIVATE ${JL_WARN})
-target_link_libraries(jellylive PRIVATE jl_game jl_scene jl_headless jl_render)
+target_link_libraries(jellylive PRIVATE jl_common jl_game jl_scene jl_headless jl_render)
 jl_link_whole(jellylive)
 set_target_properties(jellylive PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JL_SITE})
 

@@ -7,7 +7,7 @@
 #include "game/host/MoreGameManager.h"
 #include "game/host/PolicyManager.h"
 #include "support/host_fixture.h"
-#include "platform/desktop/stand_in_host.h"
+#include "platform/common/stand_in_host.h"
 #include "platform/web/page_host.h"
 #include "scene/scene_file.h"
 

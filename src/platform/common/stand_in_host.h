@@ -1,6 +1,8 @@
-// A stand-in for the host app on the desktop: answers the settings calls as a JSON file says, shows
-// every advert as an overlay panel saying that an advert would play here, and reports a rewarded
-// advert as watched after a set time. Calls outside the host's method list are refused.
+// A stand-in for the host app, in the window and on the page: answers the settings calls as a JSON
+// file (the page's config) says, shows every advert as an overlay panel saying that an advert would
+// play here, and reports a rewarded advert as watched after a set time of the game. Calls outside the
+// host's method list are refused. The front-end draws the panel: the renderer in the window, the
+// page's own element in the browser.
 //
 // The file (every key optional):
 //   {"answers": {"SetEmail": "jellylive", "SetGameName": "果冻直播", "SetZhuXiao": "-1", ...},
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/services.h"
 
@@ -51,8 +54,10 @@ public:
 
     const std::optional<Overlay>& overlay() const;  // the panel on screen, if any
     void dismissOverlay();                           // the player closed it (no reward)
-    // The renderer's hook: called with the panel when one opens and with null when it closes.
+    // The front-end's hook: called with the panel when one opens and with null when it closes.
     std::function<void(const Overlay*)> onOverlayChanged;
+    // Every call the host takes (those on its method list), before it is answered: the page's record.
+    std::function<void(const std::string& method, const std::vector<std::string>& args)> onCall;
 
 private:
     struct State;

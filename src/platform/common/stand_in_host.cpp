@@ -1,4 +1,4 @@
-#include "platform/desktop/stand_in_host.h"
+#include "platform/common/stand_in_host.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -102,6 +102,7 @@ void StandInHost::dismissOverlay() {
 
 void StandInHost::call(const std::string& method, const std::vector<std::string>& args) {
     if (!isHostMethod(method, args.size())) return;
+    if (onCall) onCall(method, args);
     State& s = *state_;
     if (args.size() == 3) {
         auto it = s.config.answers.find(method);

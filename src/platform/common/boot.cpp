@@ -1,0 +1,67 @@
+#include "platform/common/boot.h"
+
+#include <filesystem>
+
+#include "engine/app_settings.h"
+#include "engine/clock.h"
+#include "engine/random.h"
+#include "engine/settings_store.h"
+#include "render/font.h"
+#include "render/renderer.h"
+#include "scene/scene_file.h"
+
+namespace jl {
+
+void bootSettings(const FrontEndOptions& o) {
+    if (!o.ipEndpoint.empty()) appSettings().ipEndpoint = o.ipEndpoint;
+    if (!o.caFile.empty()) appSettings().caFile = o.caFile;
+    Random::seed(bootSeed(o));
+}
+
+unsigned long long bootSeed(const FrontEndOptions& o) {
+    return o.haveSeed ? o.seed : static_cast<unsigned long long>(SystemClock().nowUnixMillis());
+}
+
+void bootServices(Engine& engine, BootServices s) {
+    if (s.store) engine.setStore(std::move(s.store));
+    if (s.host) engine.setHost(std::move(s.host));
+    if (s.web) engine.setWeb(std::move(s.web));
+}
+
+SceneBoot bootScenes(Engine& engine, const std::string& dir) {
+    SceneBoot b;
+    installMessageDispatcher(engine);
+    std::error_code ec;
+    b.folder = std::filesystem::is_directory(dir, ec);
+    if (b.folder) b.clean = registerSceneDirectory(engine, dir, &b.errors);
+    return b;
+}
+
+bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error) {
+    if (engine.sceneCount() == 0) {
+        *error = "no scenes in " + dir;
+        return false;
+    }
+    int idx = scene.empty() ? 0 : engine.sceneIndex(scene);
+    if (idx < 0) {
+        *error = "unknown scene '" + scene + "'";
+        return false;
+    }
+    *loaded = engine.loadSceneNow(idx);
+    return true;
+}
+
+void bootRenderer(Renderer& renderer, Engine& engine, std::shared_ptr<SpriteAtlas> atlas, const std::string& fontRoot) {
+    renderer.clearColor = Color{0.12f, 0.1f, 0.16f, 1};
+    renderer.setAtlas(std::move(atlas));
+    renderer.front.muteButton = true;
+    std::string fontError;
+    if (auto font = loadGameFont(fontRoot, &fontError)) {
+        renderer.setFont(font);
+        engine.setFonts(std::make_shared<TrueTypeFontMetrics>(font));
+    } else {
+        Log::error(fontError);
+    }
+}
+
+}  // namespace jl

@@ -1,0 +1,47 @@
+// The start-up the three front-ends share: the settings and the random seed from the options, the
+// services each platform gives (the store, the host, web requests: SQLite or localStorage, the
+// stand-in or the recording host, libcurl or fetch), the scene files and the first scene, and the
+// renderer's set-up for the two that draw. Each front-end calls these in its own order (the headless
+// driver must listen before the store opens; a second window stops before the scenes).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/common/options.h"
+
+namespace jl {
+
+class Renderer;
+class SpriteAtlas;
+
+// The options' process settings (the address lookup, the CA file) and the random seed (bootSeed).
+void bootSettings(const FrontEndOptions& o);
+unsigned long long bootSeed(const FrontEndOptions& o);  // the one given, or the clock's
+
+struct BootServices {
+    std::unique_ptr<SettingsStore> store;  // null: the engine keeps its own
+    std::shared_ptr<HostBridge> host;
+    std::shared_ptr<WebRequests> web;
+};
+void bootServices(Engine& engine, BootServices services);
+
+struct SceneBoot {
+    bool folder = false;  // dir is a folder
+    bool clean = false;   // every file in it registered without an error
+    std::vector<std::string> errors;
+};
+// The scene layer's message dispatch and the scene files of dir.
+SceneBoot bootScenes(Engine& engine, const std::string& dir);
+
+// Loads the scene named (the build's first when empty). False with *error when there are no scenes
+// or no such scene; *loaded: whether the load itself held.
+bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error);
+
+// The renderer the window and the page draw with: their clear colour, the atlas, the game font (its
+// metrics to the engine as well) and the mute button. fontRoot: the folder holding assets/.
+void bootRenderer(Renderer& renderer, Engine& engine, std::shared_ptr<SpriteAtlas> atlas, const std::string& fontRoot);
+
+}  // namespace jl

@@ -1,0 +1,24 @@
+// One frame of a front-end that draws, in the engine's order: the platform's input (queued for the
+// tick's input step), the tick of the real frame time, the drawing, the present.
+#pragma once
+
+namespace jl {
+
+class Engine;
+class Renderer;
+
+class FrameIo {
+public:
+    virtual ~FrameIo() = default;
+    virtual bool pollInput() = 0;  // false: the player closed the game
+    virtual void drawableSize(int* width, int* height) = 0;
+    virtual void present() = 0;
+};
+
+// A stall (a hidden tab, dragging the window, a breakpoint) is one long frame, not a jump in the game.
+inline constexpr float kLongestFrame = 0.1f;
+
+// False, without a tick, once pollInput says the game was closed. timeScale: game seconds per real one.
+bool runFrame(Engine& engine, Renderer& renderer, FrameIo& io, float realSeconds, float timeScale = 1);
+
+}  // namespace jl

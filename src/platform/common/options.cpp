@@ -1,0 +1,181 @@
+#include "platform/common/options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace jl {
+
+namespace {
+
+constexpr unsigned H = static_cast<unsigned>(FrontEnd::Headless);
+constexpr unsigned W = static_cast<unsigned>(FrontEnd::Window);
+constexpr unsigned P = static_cast<unsigned>(FrontEnd::Web);
+
+bool count(const std::string& s, long long* out) {
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || *end || v < 0) return false;
+    *out = v;
+    return true;
+}
+
+bool seconds(const std::string& s, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(s.c_str(), &end);
+    return !*end && std::isfinite(*out);
+}
+
+const std::vector<OptionSpec> kTable = {
+    {"--headless", nullptr, "run the automation driver instead of the window", H,
+     [](const std::string&, FrontEndOptions& o) { return o.headless = true; }, nullptr, nullptr},
+    {"--scene", "NAME", "the scene to start in (the build's first by default)", H | W | P,
+     [](const std::string& v, FrontEndOptions& o) { o.scene = v; return true; }, "--scene wants a name", nullptr},
+    {"--scenes", "DIR", "the folder of scene files (assets/scenes by default)", H | W | P,
+     [](const std::string& v, FrontEndOptions& o) { o.scenes = v; return true; }, "--scenes wants a folder", nullptr},
+    {"--script", "FILE|-", "the driver script to play (- or none: standard input)", H,
+     [](const std::string& v, FrontEndOptions& o) { o.script = v; return true; }, "--script wants a file or -", nullptr},
+    {"--script", "FILE", "a driver script to play on drawn frames", W,
+     [](const std::string& v, FrontEndOptions& o) { o.script = v; return true; }, "--script wants a file", nullptr},
+    {"--seed", "N", "the random seed (the clock's by default)", H | W | P,
+     [](const std::string& v, FrontEndOptions& o) {
+         char* end = nullptr;
+         if (v.empty() || v[0] == '-') return false;
+         o.seed = std::strtoull(v.c_str(), &end, 10);
+         if (*end) return false;
+         o.haveSeed = true;
+         return true;
+     },
+     "--seed wants a non-negative integer", nullptr},
+    {"--store", "PATH", "the settings store (SQLite); one game on it at a time", H | W,
+     [](const std::string& v, FrontEndOptions& o) { o.store = v; return true; }, "--store wants a path", nullptr},
+    {"--now", "DATE-TIME", "the device clock's start, such as 2024-02-04T10:00:00+08:00", H | W,
+     [](const std::string& v, FrontEndOptions& o) { o.now = v; return true; }, "--now wants a date-time", nullptr},
+    {"--step", "SECONDS", "the fixed frame time (1/60 by default)", H,
+     [](const std::string& v, FrontEndOptions& o) {
+         double s = 0;
+         if (!seconds(v, &s) || !(s > 0)) return false;
+         o.step = static_cast<float>(s);
+         return true;
+     },
+     "--step wants seconds", "--step wants a positive number of seconds"},
+    {"--monkey", "SECONDS", "random play for this many game seconds, with the game's checks", H,
+     [](const std::string& v, FrontEndOptions& o) { return seconds(v, &o.monkeySeconds) && o.monkeySeconds >= 0; },
+     "--monkey wants game seconds", nullptr},
+    {"--ip-endpoint", "URL", "the address-lookup service", H | W | P,
+     [](const std::string& v, FrontEndOptions& o) { o.ipEndpoint = v; return true; }, "--ip-endpoint wants a URL", nullptr},
+    {"--ca-file", "PATH", "a CA bundle to trust for HTTPS", H | W,
+     [](const std::string& v, FrontEndOptions& o) { o.caFile = v; return true; }, "--ca-file wants a path", nullptr},
+    {"--echo-log", nullptr, "print the game's log lines", H | W,
+     [](const std::string&, FrontEndOptions& o) { return o.echoLog = true; }, nullptr, nullptr},
+    {"--no-host-app", nullptr, "play as no host app, as the window and the page do by default", H,
+     [](const std::string&, FrontEndOptions& o) {
+         o.hostApp = false;
+         return true;
+     },
+     nullptr, nullptr},
+    {"--host-config", "FILE", "the stand-in host's settings (answers, adverts, advert times)", W,
+     [](const std::string& v, FrontEndOptions& o) { o.hostConfig = v; return true; }, "--host-config wants a file", nullptr},
+    {"--adverts", nullptr, "the stand-in host serves adverts, as a host app would", W | P,
+     [](const std::string&, FrontEndOptions& o) { return o.adverts = true; }, nullptr, nullptr},
+    {"--size", "WxH", "the window's size (1280x720 by default)", W,
+     [](const std::string& v, FrontEndOptions& o) {
+         int w = 0, h = 0;
+         char x = 0;
+         if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 64 || h < 64 || w > 8192 || h > 8192)
+             return false;
+         o.width = w;
+         o.height = h;
+         return true;
+     },
+     "--size wants WIDTHxHEIGHT, such as 1280x720", nullptr},
+    {"--frames", "N", "quit after this many frames", W,
+     [](const std::string& v, FrontEndOptions& o) { return count(v, &o.frames); }, "--frames wants a count", nullptr},
+    {"--mute", nullptr, "start muted", W,
+     [](const std::string&, FrontEndOptions& o) { return o.mute = true; }, nullptr, nullptr},
+    {"--bench", "N", "time N frames of the scene against N clear-only frames; prints the figures", W,
+     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.bench); }, "--bench wants a frame count", nullptr},
+    {"--bench-clear", "N", "time N clear-only frames of the bare window", W,
+     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.benchClear); },
+     "--bench-clear wants a frame count", nullptr},
+    {"--gl", "auto|glx|egl", "the GL context's path (JL_GL sets the default)", W,
+     [](const std::string& v, FrontEndOptions& o) {
+         if (!validGlPath(v)) return false;
+         o.gl = v;
+         return true;
+     },
+     "--gl wants auto, glx or egl", nullptr},
+    {"--dump-frame", "DIR", "write one frame's draw list and textures there", W,
+     [](const std::string& v, FrontEndOptions& o) { o.dumpFrame = v; return true; }, "--dump-frame wants a folder", nullptr},
+    {"--tab", "ID", "this tab's name for the store's lock", P,
+     [](const std::string& v, FrontEndOptions& o) { o.tab = v; return true; }, "--tab wants a name", nullptr},
+    {"--host-settings", "JSON", "the stand-in host's settings, as --host-config's file holds them", P,
+     [](const std::string& v, FrontEndOptions& o) { o.hostSettings = v; return true; }, "--host-settings wants JSON", nullptr},
+    {"--ip-limits", "CONNECT_MS,TOTAL_MS", "the address lookup's time limits", P,
+     [](const std::string& v, FrontEndOptions& o) {
+         // The page writes these itself; what does not parse keeps the default.
+         std::sscanf(v.c_str(), "%d,%d", &o.ipConnectMs, &o.ipTotalMs);
+         return true;
+     },
+     "--ip-limits wants CONNECT_MS,TOTAL_MS", nullptr},
+    {"--test", nullptr, "the browser tests' hook", P,
+     [](const std::string&, FrontEndOptions& o) { return o.test = true; }, nullptr, nullptr},
+    {"--time-scale", "X", "test mode: game seconds per real second (0.1 to 10)", P,
+     [](const std::string& v, FrontEndOptions& o) {
+         o.timeScale = std::clamp(static_cast<float>(std::atof(v.c_str())), 0.1f, 10.f);
+         return true;
+     },
+     "--time-scale wants a number", nullptr},
+};
+
+}  // namespace
+
+bool parseFrameCount(const std::string& s, int* out) {
+    long long n = 0;
+    if (!count(s, &n) || n < 1 || n > 100000) return false;
+    *out = static_cast<int>(n);
+    return true;
+}
+
+bool validGlPath(const std::string& p) { return p == "auto" || p == "glx" || p == "egl"; }
+
+const std::vector<OptionSpec>& optionTable() { return kTable; }
+
+bool parseOptions(FrontEnd frontEnd, const std::vector<std::string>& args, FrontEndOptions* o, std::string* error) {
+    unsigned bit = static_cast<unsigned>(frontEnd);
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto spec = std::find_if(kTable.begin(), kTable.end(),
+                                 [&](const OptionSpec& s) { return (s.frontEnds & bit) && args[i] == s.name; });
+        if (spec == kTable.end()) {
+            *error = "unknown option " + args[i];
+            return false;
+        }
+        if (!spec->arg) {
+            spec->apply("", *o);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = spec->missing;
+            return false;
+        }
+        if (!spec->apply(args[++i], *o)) {
+            *error = spec->bad ? spec->bad : spec->missing;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string optionHelp(FrontEnd frontEnd) {
+    std::string out;
+    for (auto& s : kTable) {
+        if (!(s.frontEnds & static_cast<unsigned>(frontEnd))) continue;
+        std::string left = std::string("  ") + s.name + (s.arg ? std::string(" ") + s.arg : "");
+        left.resize(std::max<size_t>(left.size() + 1, 28), ' ');
+        out += left + s.help + "\n";
+    }
+    return out;
+}
+
+}  // namespace jl

@@ -1,0 +1,106 @@
+// The window front-end's entry point: its options, the GL path from JL_GL, the display check, and
+// the mode the options ask for; where the game finds its assets and keeps its save.
+#include <malloc.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/log.h"
+#include "platform/desktop/window_app.h"
+#include "render/font.h"
+
+namespace jl {
+
+namespace fs = std::filesystem;
+
+std::string findAssetRoot() {
+    std::error_code ec;
+    std::vector<fs::path> candidates{fs::current_path(ec)};
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        candidates.push_back(exe.parent_path());
+        candidates.push_back(exe.parent_path().parent_path().parent_path());  // build/<preset>/jellylive
+        candidates.push_back(exe.parent_path().parent_path() / "share/jellylive");
+    }
+#ifdef JL_SOURCE_DIR
+    candidates.emplace_back(JL_SOURCE_DIR);
+#endif
+    for (auto& c : candidates)
+        if (fs::is_directory(c / "assets/atlas", ec) || fs::is_regular_file(c / kGameFontPath, ec)) return c.string();
+    return ".";
+}
+
+std::string defaultStorePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative folder would put the save wherever the game was started from.
+    if (xdg && *xdg && !fs::path(xdg).is_absolute()) {
+        Log::warning(format("XDG_DATA_HOME is not an absolute path ({0}); ignoring it", xdg));
+        xdg = nullptr;
+    }
+    fs::path dir = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : ".") / ".local/share";
+    if (!dir.is_absolute()) {
+        std::error_code ec;
+        fs::path abs = fs::absolute(dir, ec);
+        Log::warning(format("HOME is not an absolute path ({0}); the game saves in {1}", dir.string(), abs.string()));
+        if (!ec) dir = abs;
+    }
+    dir /= "jellylive";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return (dir / "store.db").string();
+}
+int runWindow(int argc, char** argv) {
+    // A fixed threshold keeps large buffers (decoded pages, the GL's staging copies) in their own
+    // mappings, so freeing them gives the memory back; glibc's adaptive one moved them to the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    FrontEndOptions o;
+    std::string err;
+    if (const char* gl = std::getenv("JL_GL"); gl && *gl) {
+        if (!validGlPath(gl)) {
+            std::cerr << "jellylive: JL_GL wants auto, glx or egl\n";
+            return 2;
+        }
+        o.gl = gl;
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!parseOptions(FrontEnd::Window, args, &o, &err)) {
+        std::cerr << "jellylive: " << err << "\n";
+        return 2;
+    }
+    auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
+    // Without a display SDL may still pick an off-screen driver and run unseen forever.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        std::cerr << "jellylive: there is no display to open the window on; run with --headless, or play in the "
+                     "browser: scripts/play --web\n";
+        return 2;
+    }
+    WindowApp app;
+    if (o.benchClear > 0) {
+        int status = app.runClearBench(o, &err);
+        if (status) std::cerr << "jellylive: " << err << "\n";
+        return status;
+    }
+    if (!app.open(o, &err)) {
+        std::cerr << "jellylive: " << err << "\n";
+        return 2;
+    }
+    if (app.alreadyOpen()) return app.runAlreadyOpen();
+    if (o.bench > 0) {
+        app.frame();  // the first frame, timed from start
+        return app.runBench(o.bench);
+    }
+    if (!o.dumpFrame.empty() && o.script.empty()) {
+        // As many frames in as the bench's warm-up, so both draw the scene as it settled.
+        for (int i = 0; i < 30; ++i) app.frame();
+        if (!app.dumpFrame(o.dumpFrame, &err)) {
+            std::cerr << "jellylive: " << err << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    return o.script.empty() ? app.run() : app.runScript();
+}
+
+}  // namespace jl
