@@ -16,7 +16,7 @@ function firstFrameFiles() {
   // The pages the first scene draws; the others come after the first frame.
   const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).pages
     .filter((p) => p.first).map((p) => "atlas/" + (p.file || p.image));
-  return ["index.html", "config.js", "pointer.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
+  return ["index.html", "config.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
           "jellylive.data", "atlas/pages.json", ...atlas];
 }
 

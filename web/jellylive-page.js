@@ -202,51 +202,33 @@
     if (game && running) game.ccall("jl_host_message", null, ["string", "string", "string"], [object, method, String(arg)]);
   }
 
-  var advertText = "广告将在这里播放";
+  // The game's stand-in host (the window's) answers the calls and times the adverts; the page keeps
+  // the record of calls and shows the advert panel the host opens.
   var host = {
     calls: [],
-    overlay: null, // {method, timer, pays}
-    call: function (method, args) {
-      this.calls.push({ method: method, args: args });
-      if (args.length === 3) {
-        var answers = config.host.answers || {};
-        var answer = Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : args[2];
-        Promise.resolve().then(function () { callGame(args[0], args[1], answer); });
-        return;
-      }
-      var rewarded = method === "ShowAD_JL";
-      if (rewarded || method === "ShowAD_Panel" || method === "ShowAD_YS" || method === "ShowAD_Test") {
-        console.info("An advert would play here: " + method);
-        var r = config.host.rewarded || {};
-        var seconds = rewarded && r.afterSeconds !== undefined ? r.afterSeconds : config.host.advertSeconds;
-        this.openOverlay(method, Number(seconds) * 1000, rewarded && r.callsBack !== false);
-        return;
-      }
-      console.info("The host would handle " + method + " here");
+    overlay: null, // {method}
+    call: function (method, args) { this.calls.push({ method: method, args: args }); },
+    showOverlay: function (method, text) {
+      this.overlay = method === null ? null : { method: method };
+      $("advert-text").textContent = text;
+      $("advert").style.display = method === null ? "none" : "flex";
     },
-    openOverlay: function (method, ms, pays) {
-      this.closeOverlay(false);
-      var self = this;
-      var o = { method: method, pays: pays };
-      o.timer = setTimeout(function () { self.closeOverlay(true); }, ms);
-      this.overlay = o;
-      $("advert-text").textContent = advertText;
-      $("advert").style.display = "flex";
-    },
-    // finished: the advert ran to its end (a rewarded one pays); otherwise the player closed it.
-    closeOverlay: function (finished) {
-      var o = this.overlay;
-      if (!o) return;
-      clearTimeout(o.timer);
-      this.overlay = null;
-      $("advert").style.display = "none";
-      if (finished && o.pays) callGame("ADSS", "RVCallBack", "1");
+    // The player closed the panel: no reward.
+    close: function () {
+      if (this.overlay && game && running) game._jl_advert_close();
     },
   };
   $("advert").addEventListener("pointerdown", function (e) {
     e.preventDefault();
-    host.closeOverlay(false);
+    host.close();
   });
+  // The page's settings for the stand-in, as the window's --host-config file holds them.
+  function hostSettings() {
+    var answers = {};
+    Object.keys(config.host.answers || {}).forEach(function (k) { answers[k] = String(config.host.answers[k]); });
+    return JSON.stringify({ answers: answers, adverts: !!config.host.adverts, advertSeconds: Number(config.host.advertSeconds),
+                            rewarded: config.host.rewarded || {} });
+  }
 
   // ---------------------------------------------------------------- web requests
 
@@ -394,44 +376,35 @@
 
   // ---------------------------------------------------------------- input
 
-  var pointer = new window.PointerFilter(6);
-  var kinds = { down: 0, move: 1, up: 2 };
+  // The game's pointer filter (the window's) keeps one pointer at a time and tells a tap from a drag;
+  // the page hands it every pointer event, and captures the pointer it takes.
+  var kinds = { down: 0, move: 1, up: 2, cancel: 3, hidden: 4 };
   // A point on the page's canvas box in the canvas's own pixels.
   function canvasPixels(x, y) {
     var r = canvas.getBoundingClientRect();
     return [x * canvas.width / (r.width || 1), y * canvas.height / (r.height || 1)];
   }
-  function toGame(events) {
-    if (!game || !running) return;
-    events.forEach(function (ev) {
-      var p = canvasPixels(ev.x, ev.y);
-      game._jl_pointer(kinds[ev.kind], p[0], p[1]);
-    });
-  }
   function local(e) {
     var r = canvas.getBoundingClientRect();
     return [e.clientX - r.left, e.clientY - r.top];
   }
+  // True when the game took the pointer (a down it did not ignore).
+  function toGame(kind, e) {
+    if (!game || !running) return false;
+    var l = e ? local(e) : [0, 0], p = canvasPixels(l[0], l[1]);
+    return game._jl_pointer(kinds[kind], e ? e.pointerId : -1, l[0], l[1], p[0], p[1]) === 1;
+  }
   canvas.addEventListener("pointerdown", function (e) {
     if (e.pointerType === "mouse" && e.button !== 0) return;
-    var p = local(e);
-    var out = pointer.down(e.pointerId, p[0], p[1]);
-    if (out.length) {
+    if (toGame("down", e)) {
       try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
       canvas.focus({ preventScroll: true });
     }
-    toGame(out);
     e.preventDefault();
   });
-  canvas.addEventListener("pointermove", function (e) {
-    var p = local(e);
-    toGame(pointer.move(e.pointerId, p[0], p[1]));
-  });
-  canvas.addEventListener("pointerup", function (e) {
-    var p = local(e);
-    toGame(pointer.up(e.pointerId, p[0], p[1]));
-  });
-  canvas.addEventListener("pointercancel", function (e) { toGame(pointer.cancel(e.pointerId)); });
+  canvas.addEventListener("pointermove", function (e) { toGame("move", e); });
+  canvas.addEventListener("pointerup", function (e) { toGame("up", e); });
+  canvas.addEventListener("pointercancel", function (e) { toGame("cancel", e); });
   // The game counts the wheel in notches: browsers give pixels (about 100 a notch), lines (3) or pages.
   canvas.addEventListener("wheel", function (e) {
     if (!game || !running) return;
@@ -441,13 +414,13 @@
     e.preventDefault();
   }, { passive: false });
   document.addEventListener("visibilitychange", function () {
-    if (document.hidden && pointer.pressed()) toGame(pointer.cancel(pointer.id));
+    if (document.hidden) toGame("hidden");
   });
 
   function key(e, down) {
     if (e.repeat || !game || !running) return;
     if (down && e.code === "KeyM") game._jl_set_muted(audio.muted ? 0 : 1);
-    if (down && e.code === "Escape") host.closeOverlay(false);
+    if (down && e.code === "Escape") host.close();
     game.ccall("jl_key", null, ["string", "number"], [e.code, down ? 1 : 0]);
   }
   window.addEventListener("keydown", function (e) { key(e, true); });
@@ -493,6 +466,7 @@
     if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
     if (config.host.adverts) args.push("--adverts");
+    args.push("--host-settings", hostSettings());
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;

@@ -157,7 +157,7 @@ test("a build that cannot be fetched whole is never taken: the version in use go
   const cases = [
     { name: "a file missing", routes: (req, res, url) => url.pathname === "/atlas/pages.json" && (res.writeHead(404).end(), true) },
     // The server already serves a newer file than the worker names (a deployment half done).
-    { name: "a file of another build", after: (dir) => fs.appendFileSync(path.join(dir, "pointer.js"), "\n// newer\n") },
+    { name: "a file of another build", after: (dir) => fs.appendFileSync(path.join(dir, "jellylive-page.js"), "\n// newer\n") },
   ];
   for (const c of cases) {
     const dir = copySite();

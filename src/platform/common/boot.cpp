@@ -51,17 +51,15 @@ bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& s
     return true;
 }
 
-void bootRenderer(Renderer& renderer, Engine& engine, std::shared_ptr<SpriteAtlas> atlas, const std::string& fontRoot) {
+void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas) {
     renderer.clearColor = Color{0.12f, 0.1f, 0.16f, 1};
     renderer.setAtlas(std::move(atlas));
     renderer.front.muteButton = true;
-    std::string fontError;
-    if (auto font = loadGameFont(fontRoot, &fontError)) {
-        renderer.setFont(font);
-        engine.setFonts(std::make_shared<TrueTypeFontMetrics>(font));
-    } else {
-        Log::error(fontError);
-    }
+}
+
+void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font) {
+    renderer.setFont(font);
+    engine.setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
 }
 
 }  // namespace jl

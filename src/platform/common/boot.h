@@ -16,6 +16,7 @@ namespace jl {
 
 class Renderer;
 class SpriteAtlas;
+class TrueTypeFont;
 
 // The options' process settings (the address lookup, the CA file) and the random seed (bootSeed).
 void bootSettings(const FrontEndOptions& o);
@@ -40,8 +41,10 @@ SceneBoot bootScenes(Engine& engine, const std::string& dir);
 // or no such scene; *loaded: whether the load itself held.
 bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error);
 
-// The renderer the window and the page draw with: their clear colour, the atlas, the game font (its
-// metrics to the engine as well) and the mute button. fontRoot: the folder holding assets/.
-void bootRenderer(Renderer& renderer, Engine& engine, std::shared_ptr<SpriteAtlas> atlas, const std::string& fontRoot);
+// The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
+void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas);
+// The game font for the renderer, and its metrics for the engine's text layout (the window loads it
+// at the start, the page when it has arrived).
+void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font);
 
 }  // namespace jl

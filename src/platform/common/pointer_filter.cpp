@@ -23,7 +23,7 @@ std::vector<PointerFilter::Out> PointerFilter::move(Vec2 windowPos, Vec2 world, 
 }
 
 std::vector<PointerFilter::Out> PointerFilter::up(Vec2 world, int pointer) {
-    if (pointer != pointer_) return {};
+    if (pointer_ < 0 || pointer != pointer_) return {};
     pointer_ = -1;
     std::vector<Out> out;
     if (dragging_) out.push_back({Out::Move, world});  // the drag ends where the pointer lifted

@@ -112,7 +112,10 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     atlas->deferPixels = true;
     engine_ = std::make_unique<Engine>();
     bootSettings(o);
-    bootRenderer(*renderer_, *engine_, atlas, root);
+    bootRenderer(*renderer_, atlas);
+    std::string fontError;
+    if (auto font = loadGameFont(root, &fontError)) bootFont(*renderer_, *engine_, std::move(font));
+    else Log::error(fontError);
     std::vector<std::string> errors;
     if (fs::is_directory(root + "/assets/atlas")) atlas->loadDir(root + "/assets/atlas", &errors);
     for (auto& e : errors) Log::error(e);

@@ -1,5 +1,5 @@
-// The desktop stand-in host and the web page's host slot: the method list, the configured answers,
-// the advert overlay and the rewarded callback.
+// The stand-in host of the window and the page: the method list, the configured answers, the advert
+// overlay, the rewarded callback and the page's record of calls.
 #include <gtest/gtest.h>
 
 #include "game/economy/CoinManager.h"
@@ -8,7 +8,6 @@
 #include "game/host/PolicyManager.h"
 #include "support/host_fixture.h"
 #include "platform/common/stand_in_host.h"
-#include "platform/web/page_host.h"
 #include "scene/scene_file.h"
 
 using namespace jl;
@@ -152,19 +151,31 @@ TEST(StandInHost, RefusesNamesOutsideTheHostsList) {
     EXPECT_EQ(w.log.lines().size(), 0u);
 }
 
-TEST(PageHost, ForwardsTheHostsMethodsOnlyAndNothingBeforeThePageIsThere) {
-    PageHost page;
-    page.call("ShowAD_JL", {});  // no page yet: nowhere to go
-    std::vector<std::string> sent;
-    page.setSend([&](const std::string& m, const std::vector<std::string>& a) { sent.push_back(m + ":" + std::to_string(a.size())); });
-    page.call("ShowAD_JL", {});
-    page.call("SetPolicy", {"Policy", "setPolicy", "-1"});
-    page.call("eval", {"alert(1)"});
-    page.call("SetPolicy", {});
-    EXPECT_EQ(sent, (std::vector<std::string>{"ShowAD_JL:0", "SetPolicy:3"}));
-    EXPECT_FALSE(page.isApp()) << "a page serves no adverts unless its settings say so";
-    page.setAdverts(true);
-    EXPECT_TRUE(page.isApp());
+// The page keeps a record of the calls (its test hook reads it): only those the host takes reach it.
+TEST(StandInHost, OnlyTheHostsMethodsReachThePagesRecord) {
+    StandInWorld w("{}");
+    std::vector<std::pair<std::string, std::vector<std::string>>> sent;
+    w.standIn->onCall = [&](const std::string& m, const std::vector<std::string>& a) { sent.emplace_back(m, a); };
+    struct Case {
+        std::string method;
+        std::vector<std::string> args;
+        bool reaches;
+    } cases[] = {
+        {"ShowAD_JL", {}, true},
+        {"SetEmail", {"Email", "setEmail", "-1"}, true},
+        {"SetEmail", {}, false},  // a settings call needs its three texts
+        {"ShowAD_JL", {"a", "b", "c"}, false},
+        {"eval", {"alert(1)"}, false},  // nothing else on the page is callable
+        {"", {}, false},
+    };
+    for (auto& c : cases) {
+        sent.clear();
+        w.standIn->call(c.method, c.args);
+        ASSERT_EQ(sent.size(), c.reaches ? 1u : 0u) << c.method << " with " << c.args.size();
+        if (c.reaches) {
+            EXPECT_EQ(sent[0].second, c.args);
+        }
+    }
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ TEST(PointerFilter, ACancelledPressEndsWhereThePointerLastWasAndOnlyForItsOwnFin
     EXPECT_EQ(trace(f.cancel(1)), "move@40,10 up@40,10");
     EXPECT_FALSE(f.pressed());
     EXPECT_EQ(f.pointer(), -1);
+    EXPECT_TRUE(f.cancel(f.pointer()).empty()) << "the page hidden with nothing pressed";
 
     f.down({10, 10}, {10, 10}, 1);
     f.move({12, 10}, {12, 10}, 1);  // a wobble: still a tap, lifted where the finger was

@@ -1,11 +1,12 @@
 // The game in the browser: the engine, the game's scenes and the renderer on a WebGL 1 canvas, one
-// frame per animation frame of the page. The page's script (web/jellylive.js) owns the canvas size,
-// pointer and key events, audio, the host stand-in and fetch, and calls in through the exported
-// jl_* entries below; the files (scenes, atlas, skeletons, font) are preloaded under /assets.
+// frame per animation frame of the page. The page's script (web/jellylive-page.js) owns the canvas
+// size, the DOM's pointer and key events, audio, the advert panel's element and fetch, and calls in
+// through the exported jl_* entries below; the pointer filter and the stand-in host are the window's
+// (platform/common). The files (scenes, atlas, skeletons, font) are preloaded under /assets.
 //
-// Arguments (Module.arguments, from the page's settings and its address):
+// Arguments (Module.arguments, from the page's settings and its address; platform/common/options):
 //   [--scene NAME] [--scenes DIR] [--seed N] [--ip-endpoint URL] [--ip-limits CONNECT_MS,TOTAL_MS]
-//   [--tab ID] [--test [--time-scale X]]
+//   [--tab ID] [--adverts] [--host-settings JSON] [--test [--time-scale X]]
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <malloc.h>
@@ -21,21 +22,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app_settings.h"
 #include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
-#include "engine/random.h"
 #include "engine/ui.h"
-#include "render/gles/gles_backend.h"
-#include "platform/web/browser/browser_atlas.h"
+#include "platform/common/boot.h"
+#include "platform/common/frame.h"
+#include "platform/common/options.h"
+#include "platform/common/pointer_filter.h"
+#include "platform/common/stand_in_host.h"
 #include "platform/headless/driver.h"
+#include "platform/web/browser/browser_atlas.h"
 #include "platform/web/browser/web_services.h"
 #include "platform/web/local_storage_store.h"
-#include "platform/web/page_host.h"
 #include "render/font.h"
+#include "render/gles/gles_backend.h"
 #include "render/renderer.h"
-#include "scene/scene_file.h"
 
 namespace jl {
 namespace {
@@ -48,32 +50,38 @@ EM_JS(void, jl_page_store_lost, (), { JellyPage.storeLost(); });
 EM_JS(void, jl_page_host_call, (const char* method, const char* argsJson), {
     JellyPage.host.call(UTF8ToString(method), JSON.parse(UTF8ToString(argsJson)));
 });
+EM_JS(void, jl_page_overlay, (const char* method, const char* text), {
+    JellyPage.host.showOverlay(method ? UTF8ToString(method) : null, text ? UTF8ToString(text) : "");
+});
 
-struct WebApp {
+struct WebApp : FrameIo {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<GlesBackend> gles;
     std::unique_ptr<BrowserTextureBackend> backend;
     std::unique_ptr<Renderer> renderer;
     WebAudio audio;
     std::shared_ptr<FetchWebRequests> web;
+    std::shared_ptr<StandInHost> host;
     LocalStorageStore* store = nullptr;  // owned by the engine
+    PointerFilter pointer;
     double lastFrameMs = 0;
     long long frames = 0;
     bool test = false;
     float timeScale = 1;  // test mode only: game seconds per real second
     int logSink = -1;
     std::vector<LogLine> log;  // test mode: lines since the hook last read them
+
+    // The page's events arrive between frames, through the jl_* entries.
+    bool pollInput() override { return true; }
+    void drawableSize(int* w, int* h) override;
+    void present() override {
+        if (++frames == 1) jl_page_first_frame();
+    }
 };
 
 WebApp* app = nullptr;
 
 std::shared_ptr<const TrueTypeFont> pendingFont;
-
-void useFont(WebApp& a, std::shared_ptr<const TrueTypeFont> font) {
-    a.renderer->setFont(font);
-    a.engine->setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
-}
-
 
 // Test mode: localStorage whose game dies (the wasm aborts) at a chosen write, as a tab killed in
 // the middle of a batch.
@@ -103,26 +111,13 @@ Key mapKey(const std::string& code) {
     return Key::None;
 }
 
-void drawableSize(int* w, int* h) {
+void WebApp::drawableSize(int* w, int* h) {
     if (emscripten_get_canvas_element_size(kCanvas, w, h) != EMSCRIPTEN_RESULT_SUCCESS) *w = *h = 0;
 }
 
-void queuePointer(int kind, Vec2 world) {
-    WebApp& a = *app;
-    auto& in = a.engine->input();
-    if (kind == 0) {
-        if (a.renderer->muteButtonRect().contains(world)) {
-            bool m = !a.audio.muted();
-            a.audio.setMuted(m);
-            a.renderer->front.muted = m;
-            return;
-        }
-        in.queuePointerDown(world);
-    } else if (kind == 1) {
-        in.queuePointerMove(world);
-    } else {
-        in.queuePointerUp(world);
-    }
+void setMuted(bool m) {
+    app->audio.setMuted(m);
+    app->renderer->front.muted = m;
 }
 
 void frame() {
@@ -130,24 +125,22 @@ void frame() {
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
-    // A hidden tab gets no frames; coming back is one long frame, not a jump in the game.
-    a.engine->tick(std::clamp(dt, 0.f, 0.1f) * a.timeScale);
-    int w = 0, h = 0;
-    drawableSize(&w, &h);
-    if (w > 0 && h > 0) a.renderer->draw(*a.engine, w, h);
-    if (++a.frames == 1) jl_page_first_frame();
-}
-
-std::string argValue(const std::vector<std::string>& args, const std::string& name) {
-    auto it = std::find(args.begin(), args.end(), name);
-    return it != args.end() && it + 1 != args.end() ? *(it + 1) : std::string();
+    runFrame(*a.engine, *a.renderer, a, dt, a.timeScale);  // a hidden tab gets no frames: one long one
 }
 
 bool open(const std::vector<std::string>& args, std::string* error) {
     WebApp& a = *app;
-    a.test = std::find(args.begin(), args.end(), "--test") != args.end();
-    if (std::string ts = argValue(args, "--time-scale"); a.test && !ts.empty())
-        a.timeScale = std::clamp(static_cast<float>(std::atof(ts.c_str())), 0.1f, 10.f);
+    FrontEndOptions o;
+    if (!parseOptions(FrontEnd::Web, args, &o, error)) return false;
+    a.test = o.test;
+    if (a.test) a.timeScale = o.timeScale;
+    StandInHost::Config hostConfig;
+    if (!o.hostSettings.empty()) {
+        auto c = StandInHost::parseConfig(o.hostSettings, error);
+        if (!c) return false;
+        hostConfig = *c;
+    }
+    if (o.adverts) hostConfig.adverts = true;
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 1;
@@ -174,60 +167,46 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     for (auto& e : errors) Log::error(e);
     a.backend = std::make_unique<BrowserTextureBackend>(*a.gles, std::move(images));
     a.renderer = std::make_unique<Renderer>(*a.backend);
-    a.renderer->clearColor = Color{0.12f, 0.1f, 0.16f, 1};
-    a.renderer->setAtlas(atlas);
-    a.renderer->uploadAll();
-    a.renderer->front.muteButton = true;
 
     a.engine = std::make_unique<Engine>();
     // The tap sound lands with the press: touch taps are often quicker than a frame, and a click
     // that loads another scene has destroyed its button by the frame's end.
     a.engine->input().onPress = [](Object* pressed) { playTapSound(pressed); };
-    std::string seed = argValue(args, "--seed");
-    Random::seed(!seed.empty() ? std::strtoull(seed.c_str(), nullptr, 10)
-                               : static_cast<unsigned long long>(SystemClock().nowUnixMillis()));
+    bootSettings(o);
+    bootRenderer(*a.renderer, atlas);
+    a.renderer->uploadAll();
     // The font is no part of the first frame's download: the page hands it over (jl_font) before
     // the start when a scene with text opens first, and when it arrives otherwise.
-    if (pendingFont) useFont(a, std::move(pendingFont));
+    if (pendingFont) bootFont(*a.renderer, *a.engine, std::move(pendingFont));
+
+    BootServices services;
     std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
     if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
-    auto store = LocalStorageStore::open(area, argValue(args, "--tab"), [] { return SystemClock().nowUnixMillis(); });
+    auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); });
     store->setOnLost([] { jl_page_store_lost(); });
     a.store = store.get();
-    a.engine->setStore(std::move(store));
-
-    auto pageHost = std::make_shared<PageHost>([](const std::string& method, const std::vector<std::string>& args) {
+    services.store = std::move(store);
+    // The stand-in host is the window's; the page draws its panel and keeps the record of calls.
+    a.host = std::make_shared<StandInHost>(*a.engine, hostConfig);
+    a.host->onCall = [](const std::string& method, const std::vector<std::string>& args) {
         jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    });
-    pageHost->setAdverts(std::find(args.begin(), args.end(), "--adverts") != args.end());
-    a.engine->setHost(pageHost);
-    appSettings().ipEndpoint = argValue(args, "--ip-endpoint");
-    FetchWebRequests::Options limits;
-    if (std::string l = argValue(args, "--ip-limits"); !l.empty())
-        std::sscanf(l.c_str(), "%d,%d", &limits.connectMs, &limits.totalMs);
-    a.web = std::make_shared<FetchWebRequests>(*a.engine, limits);
-    a.engine->setWeb(a.web);
+    };
+    a.host->onOverlayChanged = [](const StandInHost::Overlay* panel) {
+        jl_page_overlay(panel ? panel->method.c_str() : nullptr, panel ? panel->text.c_str() : nullptr);
+    };
+    services.host = a.host;
+    a.web = std::make_shared<FetchWebRequests>(*a.engine, FetchWebRequests::Options{o.ipConnectMs, o.ipTotalMs});
+    services.web = a.web;
+    bootServices(*a.engine, std::move(services));
     setAudioOutput(&a.audio);
 
-    std::string dir = argValue(args, "--scenes");
-    if (dir.empty()) dir = "/assets/scenes";
-    installMessageDispatcher(*a.engine);
-    errors.clear();
-    registerSceneDirectory(*a.engine, dir, &errors);
-    for (auto& e : errors) Log::error(e);
-    if (a.engine->sceneCount() == 0) {
-        *error = "no scenes in " + dir;
-        return false;
-    }
-    std::string scene = argValue(args, "--scene");
-    int idx = scene.empty() ? 0 : a.engine->sceneIndex(scene);
-    if (idx < 0) {
-        *error = "unknown scene '" + scene + "'";
-        return false;
-    }
+    std::string dir = o.scenes.empty() ? "/assets/scenes" : o.scenes;
+    SceneBoot scenes = bootScenes(*a.engine, dir);
+    for (auto& e : scenes.errors) Log::error(e);
     if (a.test)
         a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
-    a.engine->loadSceneNow(idx);
+    bool loaded = false;
+    if (!bootFirstScene(*a.engine, dir, o.scene, &loaded, error)) return false;
     a.lastFrameMs = emscripten_get_now();
     return true;
 }
@@ -263,13 +242,32 @@ EMSCRIPTEN_KEEPALIVE void jl_font(const uint8_t* data, int size) {
         jl::Log::error("font: " + error);
         return;
     }
-    if (app && app->engine && app->renderer) jl::useFont(*app, std::move(font));
+    if (app && app->engine && app->renderer) jl::bootFont(*app->renderer, *app->engine, std::move(font));
     else jl::pendingFont = std::move(font);
 }
 
-EMSCRIPTEN_KEEPALIVE void jl_pointer(int kind, float x, float y) {
-    if (!app || !app->engine) return;
-    jl::queuePointer(kind, app->renderer->letterbox().pixelToWorld({x, y}));
+// A pointer event of the page: kind 0 down, 1 move, 2 up, 3 cancelled, 4 the page hidden (whatever
+// is pressed ends); x, y on the page (CSS pixels, for the drag threshold), px, py the canvas pixel.
+// 1 when the filter took a down (the page then captures that pointer).
+EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, float px, float py) {
+    if (!app || !app->engine) return 0;
+    jl::PointerFilter& f = app->pointer;
+    jl::Vec2 page{x, y}, world = app->renderer->letterbox().pixelToWorld({px, py});
+    auto events = kind == 0 ? f.down(page, world, pointer)
+                  : kind == 1 ? f.move(page, world, pointer)
+                  : kind == 2 ? f.up(world, pointer)
+                  : f.cancel(kind == 3 ? pointer : f.pointer());
+    jl::queuePointer(app->engine->input(), events, [](jl::Vec2 w) {
+        if (!app->renderer->muteButtonRect().contains(w)) return false;
+        jl::setMuted(!app->audio.muted());
+        return true;
+    });
+    return kind == 0 && !events.empty();
+}
+
+// The player closed the advert panel (a tap on it, Esc): no reward.
+EMSCRIPTEN_KEEPALIVE void jl_advert_close() {
+    if (app && app->host) app->host->dismissOverlay();
 }
 
 // A wheel turn of dy notches (> 0 scrolls on) at a canvas pixel.
@@ -287,9 +285,7 @@ EMSCRIPTEN_KEEPALIVE void jl_key(const char* code, int down) {
 }
 
 EMSCRIPTEN_KEEPALIVE void jl_set_muted(int muted) {
-    if (!app || !app->renderer) return;
-    app->audio.setMuted(muted != 0);
-    app->renderer->front.muted = muted != 0;
+    if (app && app->renderer) jl::setMuted(muted != 0);
 }
 
 // The page calls the game back: `method` on the active object named `object`, with one text.
