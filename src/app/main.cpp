@@ -137,14 +137,15 @@ int runHeadless(const jl::FrontEndOptions& a) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // ---- window front-end: without --headless (or --validate, --help) the game opens in a window.
+    // ---- window front-end: without --headless (or a command: --validate, --format, --help) the game
+    // opens in a window.
     bool windowed = std::find(args.begin(), args.end(), "--headless") == args.end();
-    if (windowed && (args.empty() || (args[0] != "--validate" && args[0] != "--format" && args[0] != "--help" && args[0] != "-h")))
-        return jl::runWindow(argc, argv);
+    if (windowed && (args.empty() || !jl::isCommand(args[0]))) return jl::runWindow(argc, argv);
     // ---- end of window front-end
     if (args.empty()) return usageError("nothing to do");
     if (args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage << "\noptions of --headless:\n" << jl::optionHelp(jl::FrontEnd::Headless)
+        std::cout << kUsage << "\ncommands:\n" << jl::optionHelp(jl::FrontEnd::Command)
+                  << "\noptions of --headless:\n" << jl::optionHelp(jl::FrontEnd::Headless)
                   << "\noptions of the window:\n" << jl::optionHelp(jl::FrontEnd::Window);
         return 0;
     }

@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned H = static_cast<unsigned>(FrontEnd::Headless);
 constexpr unsigned W = static_cast<unsigned>(FrontEnd::Window);
 constexpr unsigned P = static_cast<unsigned>(FrontEnd::Web);
+constexpr unsigned C = static_cast<unsigned>(FrontEnd::Command);
 
 bool count(const std::string& s, long long* out) {
     char* end = nullptr;
@@ -28,6 +29,12 @@ bool seconds(const std::string& s, double* out) {
 }
 
 const std::vector<OptionSpec> kTable = {
+    {"--validate", "[FILE|DIR...]", "check scene files against their folder's assets (all of assets/scenes by default)", C,
+     nullptr, nullptr, nullptr},
+    {"--format", "[--check] FILE|DIR...", "write scene files in their canonical form (--check: only list those that are not)",
+     C, nullptr, nullptr, nullptr},
+    {"--help", nullptr, "this text", C, nullptr, nullptr, nullptr},
+    {"-h", nullptr, "this text", C, nullptr, nullptr, nullptr},
     {"--headless", nullptr, "run the automation driver instead of the window", H,
      [](const std::string&, FrontEndOptions& o) { return o.headless = true; }, nullptr, nullptr},
     {"--scene", "NAME", "the scene to start in (the build's first by default)", H | W | P,
@@ -142,11 +149,15 @@ bool validGlPath(const std::string& p) { return p == "auto" || p == "glx" || p =
 
 const std::vector<OptionSpec>& optionTable() { return kTable; }
 
+bool isCommand(const std::string& arg) {
+    return std::any_of(kTable.begin(), kTable.end(), [&](const OptionSpec& s) { return (s.frontEnds & C) && arg == s.name; });
+}
+
 bool parseOptions(FrontEnd frontEnd, const std::vector<std::string>& args, FrontEndOptions* o, std::string* error) {
     unsigned bit = static_cast<unsigned>(frontEnd);
     for (size_t i = 0; i < args.size(); ++i) {
         auto spec = std::find_if(kTable.begin(), kTable.end(),
-                                 [&](const OptionSpec& s) { return (s.frontEnds & bit) && args[i] == s.name; });
+                                 [&](const OptionSpec& s) { return s.apply && (s.frontEnds & bit) && args[i] == s.name; });
         if (spec == kTable.end()) {
             *error = "unknown option " + args[i];
             return false;

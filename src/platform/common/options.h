@@ -8,7 +8,9 @@
 
 namespace jl {
 
-enum class FrontEnd : unsigned { Headless = 1, Window = 2, Web = 4 };
+// Command: the executable's own modes, given first instead of a front-end's options (--validate,
+// --format, --help); each takes the rest of the command line as it will.
+enum class FrontEnd : unsigned { Headless = 1, Window = 2, Web = 4, Command = 8 };
 
 struct FrontEndOptions {
     // Every front-end.
@@ -50,7 +52,7 @@ struct OptionSpec {
     const char* help;
     unsigned frontEnds;  // FrontEnd bits
     // Takes the value (empty for a flag); false when it is not one this option takes.
-    bool (*apply)(const std::string& value, FrontEndOptions& o);
+    bool (*apply)(const std::string& value, FrontEndOptions& o);  // null for a command
     const char* missing;  // the error without a value: "--seed wants a non-negative integer"
     const char* bad;      // the error for a value apply refuses; null: the same as missing
 };
@@ -59,6 +61,9 @@ const std::vector<OptionSpec>& optionTable();
 
 // False with *error ("unknown option --x", "--size wants WIDTHxHEIGHT, such as 1280x720").
 bool parseOptions(FrontEnd frontEnd, const std::vector<std::string>& args, FrontEndOptions* o, std::string* error);
+
+// Whether arg names a command (FrontEnd::Command): "--validate", "--format", "--help", "-h".
+bool isCommand(const std::string& arg);
 
 bool validGlPath(const std::string& path);  // auto, glx or egl
 bool parseFrameCount(const std::string& s, int* out);  // 1 to 100,000 (the benches)

@@ -114,6 +114,16 @@ TEST(FrontEndOptions, TheHelpListsOnlyTheFrontEndsOwnOptions) {
     EXPECT_NE(window.find("--size WxH"), std::string::npos);
     EXPECT_NE(window.find("--script FILE "), std::string::npos);
     EXPECT_EQ(window.find("--tab"), std::string::npos);
+    EXPECT_NE(optionHelp(FrontEnd::Command).find("--format [--check] FILE|DIR..."), std::string::npos);
+}
+
+TEST(FrontEndOptions, CommandsAreNoFrontEndsOptions) {
+    for (const char* c : {"--validate", "--format", "--help", "-h"}) EXPECT_TRUE(isCommand(c)) << c;
+    for (const char* c : {"--headless", "--scene", "--bogus", ""}) EXPECT_FALSE(isCommand(c)) << c;
+    FrontEndOptions o;
+    std::string err;
+    EXPECT_FALSE(parseOptions(FrontEnd::Headless, {"--headless", "--validate"}, &o, &err));
+    EXPECT_EQ(err, "unknown option --validate");
 }
 
 }  // namespace
