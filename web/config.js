@@ -7,10 +7,11 @@ window.JellyConfig = {
   ipTotalMs: 20000,
   // After the first visit the game is kept in the browser and starts without the network.
   offline: true,
-  // The host stand-in: the answers to the "Set…" calls (a call without one gets back the value the
-  // game sent), whether it serves adverts as a host app would (off: the page is no host app, so the
-  // game offers no advert; also ?adverts=1), how long an advert overlay stays, and whether a
-  // rewarded advert pays.
+  // The host stand-in (the game's own, as the window's --host-config file sets it): the answers to
+  // the "Set…" calls (a call without one gets back the value the game sent), whether it serves
+  // adverts as a host app would (off: the page is no host app, so the game offers no advert; also
+  // ?adverts=1), how long an advert overlay stays (seconds of the game), and whether a rewarded
+  // advert pays.
   host: {
     answers: {},  // such as { SetEmail: "jellylive", SetZhuXiao: "-1" }
     adverts: false,
