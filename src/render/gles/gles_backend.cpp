@@ -320,23 +320,18 @@ void GlesBackend::setScissor(const PixelRect* r) {
     glScissor(r->x, r->y, std::max(0, r->w), std::max(0, r->h));
 }
 
-void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) {
+void GlesBackend::drawTextured(TextureId t, const RenderVertex* v, int n, bool blend) {
     if (!program_ || n <= 0) return;
     GlTimer timer{glSeconds_};
     auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
-    use(isAlpha(id) ? alpha_ : program_, true);
+    use(isAlpha(id) ? alpha_ : program_, blend);
     bindTexture(id);
     drawRange(v, n);
 }
 
-void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) {
-    if (!program_ || n <= 0) return;
-    GlTimer timer{glSeconds_};
-    auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
-    use(isAlpha(id) ? alpha_ : program_, false);
-    bindTexture(id);
-    drawRange(v, n);
-}
+void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) { drawTextured(t, v, n, true); }
+
+void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) { drawTextured(t, v, n, false); }
 
 void GlesBackend::drawSolidQuads(const RenderVertex* v, int n, bool opaque) {
     if (!program_ || n <= 0) return;

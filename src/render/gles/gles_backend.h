@@ -51,6 +51,8 @@ private:
     };
     void stencilQuad(const RenderVertex quad[4]);
     void drawRange(const RenderVertex* v, int quads);
+    // A texture's quads (0: the white one), blended or not.
+    void drawTextured(TextureId t, const RenderVertex* v, int quads, bool blend);
     void pointAttributes(size_t byteOffset);
     void bindTexture(unsigned t);
     void use(unsigned program, bool blend);  // skips what is already so
