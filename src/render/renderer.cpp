@@ -1,5 +1,5 @@
 // The renderer's textures (atlas pages, glyphs, the white patch), the letterbox, frame dumps and
-// the front-end's mute button and advert panel. The tree walk is in renderer_tree.cpp, the batching in
+// what a front-end draws over the scene. The tree walk is in renderer_tree.cpp, the batching in
 // renderer_batch.cpp.
 #include "render/renderer.h"
 
@@ -187,32 +187,19 @@ Renderer::TexRef Renderer::spriteTexture(const std::string& name) {
     return {id, r->x / W, r->y / H, (r->x + r->w) / W, (r->y + r->h) / H};
 }
 
-// ---------------------------------------------------------------- the front-end's layer
+// ---------------------------------------------------------------- overlay
 
-Rect Renderer::muteButtonRect() const {
-    const Rect& c = box_.canvas;
-    float s = std::max(48.f, c.height * 0.085f), margin = s * 0.25f;
-    return {c.x + c.width - s - margin, c.y + c.height - s - margin, s, s};
+void Renderer::overlaySprite(const std::string& name, Rect world, Color c) {
+    const SpriteRegion* r = atlas_ ? atlas_->find(name) : nullptr;
+    TexRef t = r ? spriteTexture(name) : whiteTexture();
+    if (r && r->sliced()) addSliced(Affine2{}, world, *r, t, packColor(c));
+    else addLocalQuad(Affine2{}, t.id, world, t.u0, t.v0, t.u1, t.v1, packColor(c));
 }
 
-void Renderer::drawFront() {
-    Affine2 id;
-    if (front.muteButton) {
-        const char* name = front.muted ? "icon_sound_off" : "icon_sound_on";
-        Rect r = muteButtonRect();
-        TexRef t = atlas_ && atlas_->find(name) ? spriteTexture(name) : whiteTexture();
-        addLocalQuad(id, t.id, r, t.u0, t.v0, t.u1, t.v1, packColor(Color{1, 1, 1, front.muted ? 0.6f : 0.9f}));
-    }
-    if (!front.panelText.empty()) {
-        const Rect& c = box_.canvas;
-        addPlainQuad(id, c, packColor(Color{0, 0, 0, 0.6f}), false);
-        Rect panel{c.x + c.width * 0.2f, c.y + c.height * 0.3f, c.width * 0.6f, c.height * 0.4f};
-        TexRef p = atlas_ && atlas_->find("panel") ? spriteTexture("panel") : whiteTexture();
-        const SpriteRegion* r = atlas_ ? atlas_->find("panel") : nullptr;
-        if (r && r->sliced()) addSliced(id, panel, *r, p, 0xFFFFFFFFu);
-        else addLocalQuad(id, p.id, panel, p.u0, p.v0, p.u1, p.v1, 0xFFFFFFFFu);
-        drawTextIn(id, panel, box_.scale, front.panelText, c.height * 0.06f, Color{0.3f, 0.2f, 0.35f, 1}, 4);
-    }
+void Renderer::overlayRect(Rect world, Color c) { addPlainQuad(Affine2{}, world, packColor(c), false); }
+
+void Renderer::overlayText(Rect world, const std::string& text, float fontSize, Color c, int alignment) {
+    drawTextIn(Affine2{}, world, box_.scale, text, fontSize, c, alignment);
 }
 
 bool Renderer::dumpFrame(const Engine& e, int dw, int dh, const std::string& dir, std::string* error) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -62,15 +63,15 @@ public:
     void setFont(std::shared_ptr<const TrueTypeFont> font);
     Color clearColor{0, 0, 0, 1};
 
-    // Drawn over the scene by the front-end: its mute button and the stand-in host's advert panel.
-    struct FrontLayer {
-        bool muteButton = false;
-        bool muted = false;
-        std::string panelText;  // empty: no panel
-    };
-    FrontLayer front;
-    // The mute button's world rectangle, in the canvas's top-right corner (of the last frame).
-    Rect muteButtonRect() const;
+    // Drawn over the scene at the end of every frame (a front-end's own controls), in world units,
+    // with the overlay calls below.
+    std::function<void(Renderer&)> overlay;
+    // A sprite of the atlas (nine-sliced when it is; a white rectangle, without a warning, when the
+    // atlas lacks it), a rectangle of one colour, a text laid out as a label's (alignment 0-8: from
+    // the top-left to the bottom-right).
+    void overlaySprite(const std::string& name, Rect world, Color c);
+    void overlayRect(Rect world, Color c);
+    void overlayText(Rect world, const std::string& text, float fontSize, Color c, int alignment);
 
     // One frame of the engine's tree into a drawable of this many pixels.
     void draw(const Engine& e, int drawableWidth, int drawableHeight);
@@ -125,7 +126,6 @@ private:
     void drawText(const Object& o, const TextBase& t, float alpha);
     void drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const std::string& text, float fontSize, Color c,
                     int alignment);
-    void drawFront();
     void drawSkeleton(const Object& o, const SkeletonView& v, float alpha);
     void addQuad(TextureId tex, const Vec2 corners[4], float u0, float v0, float u1, float v1, uint32_t rgba,
                  bool opaque = false);

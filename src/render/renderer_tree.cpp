@@ -47,7 +47,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     });
     flush();
     while (clips_.size() > 1) popMask();
-    drawFront();
+    if (overlay) overlay(*this);
     submit();
     backend_.endFrame();
 }

@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
+#include "platform/common/front_overlays.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "scene/scene_file.h"
@@ -51,10 +52,11 @@ bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& s
     return true;
 }
 
-void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas) {
+void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front) {
     renderer.clearColor = Color{0.12f, 0.1f, 0.16f, 1};
     renderer.setAtlas(std::move(atlas));
-    renderer.front.muteButton = true;
+    front.muteButton = true;
+    front.drawOn(renderer);
 }
 
 void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font) {

@@ -15,6 +15,7 @@
 namespace jl {
 
 class Renderer;
+struct FrontOverlays;
 class SpriteAtlas;
 class TrueTypeFont;
 
@@ -42,7 +43,7 @@ SceneBoot bootScenes(Engine& engine, const std::string& dir);
 bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error);
 
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
-void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas);
+void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);
 // The game font for the renderer, and its metrics for the engine's text layout (the window loads it
 // at the start, the page when it has arrived).
 void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font);

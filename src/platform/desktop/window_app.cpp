@@ -112,7 +112,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     atlas->deferPixels = true;
     engine_ = std::make_unique<Engine>();
     bootSettings(o);
-    bootRenderer(*renderer_, atlas);
+    bootRenderer(*renderer_, atlas, front_);
     std::string fontError;
     if (auto font = loadGameFont(root, &fontError)) bootFont(*renderer_, *engine_, std::move(font));
     else Log::error(fontError);
@@ -140,8 +140,8 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     }
     if (o.adverts) hostConfig.adverts = true;
     host_ = std::make_shared<StandInHost>(*engine_, hostConfig);
-    host_->onOverlayChanged = [r = renderer_.get()](const StandInHost::Overlay* panel) {
-        r->front.panelText = panel ? panel->text : std::string();
+    host_->onOverlayChanged = [f = &front_](const StandInHost::Overlay* panel) {
+        f->panelText = panel ? panel->text : std::string();
     };
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);
@@ -204,7 +204,7 @@ int WindowApp::runAlreadyOpen() {
 
 void WindowApp::setMuted(bool m) {
     if (audio_) audio_->setMuted(m);
-    renderer_->front.muted = m;
+    front_.muted = m;
 }
 
 Vec2 WindowApp::toWorld(Vec2 windowPos) const {
@@ -222,7 +222,7 @@ void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
             host_->dismissOverlay();
             return true;
         }
-        if (renderer_->muteButtonRect().contains(world)) {
+        if (front_.muteButtonRect(*renderer_).contains(world)) {
             setMuted(!(audio_ && audio_->muted()));
             return true;
         }

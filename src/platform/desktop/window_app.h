@@ -20,6 +20,7 @@
 #include "platform/common/frame.h"
 #include "platform/common/options.h"
 #include "platform/common/pointer_filter.h"
+#include "platform/common/front_overlays.h"
 #include "render/renderer.h"
 
 struct SDL_Window;
@@ -98,6 +99,7 @@ private:
     void* gl_ = nullptr;
     std::unique_ptr<GlesBackend> backend_;
     std::unique_ptr<Renderer> renderer_;
+    FrontOverlays front_;  // drawn over renderer_'s frames
     std::unique_ptr<SdlAudio> audio_;
     std::shared_ptr<StandInHost> host_;
     PointerFilter pointer_;

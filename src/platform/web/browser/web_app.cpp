@@ -37,6 +37,7 @@
 #include "platform/web/local_storage_store.h"
 #include "render/font.h"
 #include "render/gles/gles_backend.h"
+#include "platform/common/front_overlays.h"
 #include "render/renderer.h"
 
 namespace jl {
@@ -59,6 +60,7 @@ struct WebApp : FrameIo {
     std::unique_ptr<GlesBackend> gles;
     std::unique_ptr<BrowserTextureBackend> backend;
     std::unique_ptr<Renderer> renderer;
+    FrontOverlays front;  // drawn over renderer's frames
     WebAudio audio;
     std::shared_ptr<FetchWebRequests> web;
     std::shared_ptr<StandInHost> host;
@@ -117,7 +119,7 @@ void WebApp::drawableSize(int* w, int* h) {
 
 void setMuted(bool m) {
     app->audio.setMuted(m);
-    app->renderer->front.muted = m;
+    app->front.muted = m;
 }
 
 void frame() {
@@ -173,7 +175,7 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     // that loads another scene has destroyed its button by the frame's end.
     a.engine->input().onPress = [](Object* pressed) { playTapSound(pressed); };
     bootSettings(o);
-    bootRenderer(*a.renderer, atlas);
+    bootRenderer(*a.renderer, atlas, a.front);
     a.renderer->uploadAll();
     // The font is no part of the first frame's download: the page hands it over (jl_font) before
     // the start when a scene with text opens first, and when it arrives otherwise.
@@ -258,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
                   : kind == 2 ? f.up(world, pointer)
                   : f.cancel(kind == 3 ? pointer : f.pointer());
     jl::queuePointer(app->engine->input(), events, [](jl::Vec2 w) {
-        if (!app->renderer->muteButtonRect().contains(w)) return false;
+        if (!app->front.muteButtonRect(*app->renderer).contains(w)) return false;
         jl::setMuted(!app->audio.muted());
         return true;
     });
