@@ -156,22 +156,22 @@ bool isCommand(const std::string& arg) {
 bool parseOptions(FrontEnd frontEnd, const std::vector<std::string>& args, FrontEndOptions* o, std::string* error) {
     unsigned bit = static_cast<unsigned>(frontEnd);
     for (size_t i = 0; i < args.size(); ++i) {
-        auto spec = std::find_if(kTable.begin(), kTable.end(),
+        auto entry = std::find_if(kTable.begin(), kTable.end(),
                                  [&](const OptionSpec& s) { return s.apply && (s.frontEnds & bit) && args[i] == s.name; });
-        if (spec == kTable.end()) {
+        if (entry == kTable.end()) {
             *error = "unknown option " + args[i];
             return false;
         }
-        if (!spec->arg) {
-            spec->apply("", *o);
+        if (!entry->arg) {
+            entry->apply("", *o);
             continue;
         }
         if (i + 1 >= args.size()) {
-            *error = spec->missing;
+            *error = entry->missing;
             return false;
         }
-        if (!spec->apply(args[++i], *o)) {
-            *error = spec->bad ? spec->bad : spec->missing;
+        if (!entry->apply(args[++i], *o)) {
+            *error = entry->bad ? entry->bad : entry->missing;
             return false;
         }
     }
