@@ -526,13 +526,15 @@
         show();
       };
     };
+    // Started on another scene than the first (tests), the game waits for every page and the font.
+    var elsewhere = params.get("scene") || params.get("scenes");
     // The atlas pages decode in the browser, straight into textures (never in the wasm heap). The
     // game waits for the pages its first scene draws (all of them when it starts elsewhere).
     var atlas = fetch("atlas/pages.json").then(function (r) { return r.json(); }).then(function (list) {
       var wanted = [];
       list.pages.forEach(function (p) {
         JellyPage.atlasSizes[p.image] = [p.width, p.height];
-        var first = p.first || params.get("scene") || params.get("scenes");
+        var first = p.first || elsewhere;
         var file = p.file || p.image;
         var got = download("atlas/" + file, first ? track(p.image) : function () {}).then(function (bytes) {
           return createImageBitmap(new Blob([bytes], { type: /[.]webp$/.test(file) ? "image/webp" : "image/png" }),
@@ -546,7 +548,6 @@
     // The font: the splash draws no text, so it is fetched after the first frame and the game takes
     // it when it comes (before the start when the game opens on another scene). It goes in once the
     // runtime is up.
-    var elsewhere = params.get("scene") || params.get("scenes");
     var fontBytes, runtimeReady = false;
     var giveFont = function () {
       var n = fontBytes ? fontBytes.byteLength : 0, p = n ? game._malloc(n) : 0;
