@@ -14,20 +14,24 @@ set -u
 if [ "${1:-}" = --inner ]; then
     shift
     bin=$1 peer=$2 out=$3 root=$4
-    rounds=${JL_PEER_ROUNDS:-5} frames=${JL_BENCH_FRAMES:-400} gl=${JL_GL:-auto}
+    rounds=${JL_PEER_ROUNDS:-5} frames=${JL_BENCH_FRAMES:-400} gl=${JL_GL:-auto} settle=${JL_PEER_SETTLE:-6}
     fixtures="$root/tests/fixtures/scenes/render"
     scenes=$(sed -n 's/.*"scenes": *\[\(.*\)\].*/\1/p' "$root/assets/scenes/build.json" | tr -d '"' | tr ',' ' ')
     cd "$out" || exit 2
     for s in Busy $scenes; do
-        args="--scene $s"
-        [ "$s" = Busy ] && args="--scenes $fixtures --scene Busy"
+        args="--seed 1 --scene $s"
+        [ "$s" = Busy ] && args="--seed 1 --scenes $fixtures --scene Busy"
+        # Both the dump and the game's frames are taken once the scene has settled: a splash or a
+        # hint that comes in after a few seconds would otherwise be timed by one side only.
+        printf 'wait %s\ndump-frame %s\n' "$settle" "$out/dump_$s" >"$out/dump_$s.jls"
+        printf 'wait %s\nbench %s\n' "$settle" "$frames" >"$out/bench_$s.jls"
         # shellcheck disable=SC2086
-        SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --dump-frame "$out/dump_$s" >"$out/dump_$s.log" 2>&1 ||
+        SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/dump_$s.jls" >"$out/dump_$s.log" 2>&1 ||
             { echo "peer_bench: $s did not dump:" >&2; tail -3 "$out/dump_$s.log" >&2; continue; }
         r=1
         while [ "$r" -le "$rounds" ]; do
             # shellcheck disable=SC2086
-            SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --bench "$frames" 2>/dev/null |
+            SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/bench_$s.jls" 2>/dev/null |
                 grep '^{"bench' | tail -1 >>"$out/game_$s.json"
             "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"
             r=$((r + 1))
