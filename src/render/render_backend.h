@@ -31,7 +31,8 @@ struct PixelRect {
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
-    // RGBA8, rows top to bottom; linear filtering, clamped edges.
+    // RGBA8, rows top to bottom; linear filtering, clamped edges. Null pixels: filled later by
+    // updateTexture.
     virtual TextureId createTexture(int width, int height, const uint8_t* rgba) = 0;
     // Replaces rows [y, y + rows) of a texture made `width` wide.
     virtual void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) = 0;
@@ -99,7 +100,8 @@ public:
     };
 
     TextureId createTexture(int width, int height, const uint8_t* rgba) override {
-        textures.push_back({width, height, std::vector<uint8_t>(rgba, rgba + static_cast<size_t>(width) * height * 4)});
+        size_t n = static_cast<size_t>(width) * height * 4;
+        textures.push_back({width, height, rgba ? std::vector<uint8_t>(rgba, rgba + n) : std::vector<uint8_t>(n, 0)});
         return static_cast<TextureId>(textures.size());
     }
     void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) override {

@@ -124,22 +124,28 @@ TextureId Renderer::pageTexture(int page) {
     auto& slot = pageTextures_.at(static_cast<size_t>(page));
     if (!slot) {
         const auto& p = atlas_->pages()[static_cast<size_t>(page)];
-        bool decodedHere = false;
         if (p.deferred && ownAtlas_) {
             pageFailed_.resize(pageTextures_.size(), false);
             if (pageFailed_[static_cast<size_t>(page)]) return 0;
             std::string err;
-            if (!ownAtlas_->decodePage(page, &err)) {
+            // Decoded a band of rows at a time into the texture: no whole copy of the page is held
+            // beside the GL's.
+            TextureId t = 0;
+            bool ok = ownAtlas_->decodePage(page, &err, [&](int y, int rows, const uint8_t* rgba) {
+                if (!t) t = backend_.createTexture(p.image.width, p.image.height, nullptr);
+                backend_.updateTexture(t, y, rows, p.image.width, rgba);
+            });
+            if (!ok) {
+                if (t) backend_.destroyTexture(t);
                 // Its sprites draw as plain rectangles, as missing ones do.
                 Log::error(err);
                 pageFailed_[static_cast<size_t>(page)] = true;
                 return 0;
             }
-            decodedHere = true;
+            slot = t;
+        } else {
+            slot = backend_.createTexture(p.image.width, p.image.height, p.image.pixels.data());
         }
-        slot = backend_.createTexture(p.image.width, p.image.height, p.image.pixels.data());
-        // The GL keeps its own copy.
-        if (decodedHere) ownAtlas_->releasePixels(page);
         if (p.hasWhite) {
             float W = static_cast<float>(p.image.width), H = static_cast<float>(p.image.height);
             // Sample the middle of the patch so filtering never reaches its edge.

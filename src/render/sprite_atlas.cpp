@@ -96,9 +96,68 @@ void SpriteAtlas::measureRegions(int page) {
     }
 }
 
-bool SpriteAtlas::decodePage(int page, std::string* error) {
+namespace {
+
+// The margins that hold only alpha 0 around a drawn box (region pixels from the top-left), plus one
+// pixel more on each side for the fringe that filtering blends out of the edge pixels.
+void setTrim(SpriteRegion& r, int x0, int y0, int x1, int y1) {
+    std::fill(std::begin(r.trim), std::end(r.trim), 0);
+    if (x1 < 0) return;  // nothing drawn: leave it whole
+    r.trim[0] = std::max(0, x0 - 1);
+    r.trim[2] = std::max(0, r.w - 2 - x1);
+    r.trim[3] = std::max(0, y0 - 1);
+    r.trim[1] = std::max(0, r.h - 2 - y1);
+}
+
+}  // namespace
+
+bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band) {
+    auto& p = pages_.at(static_cast<size_t>(page));
+    // What each region has shown so far: whether every pixel is opaque, and its drawn box.
+    struct Seen {
+        SpriteRegion* r;
+        bool opaque = true;
+        int x0, y0, x1 = -1, y1 = -1;
+    };
+    std::vector<Seen> seen;
+    for (auto& [n, r] : sprites_)
+        if (r.page == page) seen.push_back({&r, true, r.w, r.h});
+    int width = p.image.width, height = p.image.height;
+    auto rows = [&](int y, int count, const uint8_t* rgba) {
+        for (auto& s : seen) {
+            const SpriteRegion& r = *s.r;
+            for (int row = std::max(y, r.y); row < std::min(y + count, r.y + r.h); ++row) {
+                const uint8_t* px = rgba + (static_cast<size_t>(row - y) * width + r.x) * 4 + 3;
+                for (int x = 0; x < r.w; ++x, px += 4) {
+                    if (*px != 255) s.opaque = false;
+                    if (*px) {
+                        s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x);
+                        s.y0 = std::min(s.y0, row - r.y), s.y1 = std::max(s.y1, row - r.y);
+                    }
+                }
+            }
+        }
+        band(y, count, rgba);
+    };
+    std::string err;
+    bool sized = true;
+    if (!streamImage(p.imagePath, [&](int w, int h) { return (sized = w == width && h == height); }, rows, &err)) {
+        // The regions were checked against the size read at load: a changed file would misplace them.
+        if (error) *error = sized ? err : "atlas page '" + p.imagePath + "' changed size since it was listed";
+        return false;
+    }
+    for (auto& s : seen) {
+        s.r->opaque = s.opaque;
+        if (!s.opaque && !s.r->sliced()) setTrim(*s.r, s.x0, s.y0, s.x1, s.y1);
+    }
+    p.deferred = false;
+    return true;
+}
+
+bool SpriteAtlas::decodePage(int page, std::string* error, const ImageBand& band) {
     auto& p = pages_.at(static_cast<size_t>(page));
     if (!p.deferred) return true;
+    if (band) return streamPage(page, error, band);
     ImageRgba img;
     if (!loadImage(p.imagePath, &img, error)) return false;
     if (img.width != p.image.width || img.height != p.image.height) {
@@ -126,12 +185,7 @@ void SpriteAtlas::findTrim(SpriteRegion& r) const {
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
     }
-    if (x1 < 0) return;  // nothing drawn: leave it whole
-    // One pixel more on each side keeps the fringe that filtering blends out of the edge pixels.
-    r.trim[0] = std::max(0, x0 - 1);
-    r.trim[2] = std::max(0, r.w - 2 - x1);
-    r.trim[3] = std::max(0, y0 - 1);
-    r.trim[1] = std::max(0, r.h - 2 - y1);
+    setTrim(r, x0, y0, x1, y1);
 }
 
 bool SpriteAtlas::isOpaque(int page, int x, int y, int w, int h) const {

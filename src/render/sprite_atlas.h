@@ -48,8 +48,11 @@ public:
     // its pixels (and finds which regions are opaque or trimmed) when the page is first drawn: a
     // scene then waits for, and holds, only the pages it draws.
     bool deferPixels = false;
-    // Reads a deferred page's pixels; false with *error when the image no longer decodes.
-    bool decodePage(int page, std::string* error = nullptr);
+    // Reads a deferred page's pixels; false with *error when the image no longer decodes. With
+    // `band`, the pixels pass through it a band of rows at a time (to upload them) and are not kept:
+    // the page then never holds a whole copy of its pixels. `band` is not called for a page whose
+    // file no longer reads or changed size; after a fault midway the page stays deferred.
+    bool decodePage(int page, std::string* error = nullptr, const ImageBand& band = {});
 
     // In-memory pages and regions (tests, benchmarks).
     int addPage(std::string name, ImageRgba image);
@@ -74,6 +77,7 @@ public:
 
 private:
     void measureRegions(int page);  // opaque and trim of the page's regions, from its pixels
+    bool streamPage(int page, std::string* error, const ImageBand& band);
     std::vector<Page> pages_;
     std::map<std::string, SpriteRegion> sprites_;
 };

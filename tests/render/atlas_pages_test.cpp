@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "engine/engine.h"
@@ -14,6 +15,11 @@ namespace jl {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A folder of two 8 x 8 pages, "a" red and "b" blue, one sprite each, beside a JSON that is no page.
 class SpriteAtlasPages : public ::testing::Test {
@@ -127,17 +133,34 @@ TEST_F(DeferredPages, APageIsDecodedWhenFirstDrawnAndFreesItsPixelsOnceUploaded)
 }
 
 TEST_F(SpriteAtlasPages, ADeferredPageThatNoLongerDecodesDrawsPlainRectanglesAndSaysSoOnce) {
+    // Tall and barely compressible, so that a cut falls among its rows after some bands went up.
+    ImageRgba noisy{64, 256, {}};
+    uint32_t noise = 1;
+    for (size_t i = 0; i < 64u * 256 * 4; ++i) noisy.pixels.push_back(static_cast<uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24));
     struct Case {
         const char* name;
-        ImageRgba replacement;  // empty: bytes that are no PNG
-    } cases[] = {{"not a PNG any more", {}}, {"another size", {16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)}}};
+        ImageRgba listed;       // empty: the fixture's page
+        ImageRgba replacement;  // empty: bytes that are no PNG, or the listed file cut short
+        bool cut;
+    } cases[] = {{"not a PNG any more", {}, {}, false},
+                 {"another size", {}, {16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)}, false},
+                 {"cut off midway", noisy, {}, true}};
     for (auto& c : cases) {
         page("b", 0, 255);
+        if (!c.listed.empty()) {
+            ASSERT_TRUE(writePng((dir / "b.png").string(), c.listed));
+        }
         auto atlas = std::make_shared<SpriteAtlas>();
         atlas->deferPixels = true;
         ASSERT_TRUE(atlas->loadDir(dir.string())) << c.name;
-        if (c.replacement.empty()) std::ofstream(dir / "b.png") << "not a png";
-        else ASSERT_TRUE(writePng((dir / "b.png").string(), c.replacement));
+        if (c.cut) {
+            std::string bytes = readFile(dir / "b.png");
+            std::ofstream(dir / "b.png", std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+        } else if (c.replacement.empty()) {
+            std::ofstream(dir / "b.png") << "not a png";
+        } else {
+            ASSERT_TRUE(writePng((dir / "b.png").string(), c.replacement));
+        }
         RecordingBackend backend;
         Renderer renderer(backend);
         renderer.setAtlas(atlas);
@@ -150,10 +173,14 @@ TEST_F(SpriteAtlasPages, ADeferredPageThatNoLongerDecodesDrawsPlainRectanglesAnd
         LogCapture log;
         renderer.draw(engine, 1920, 1080);
         renderer.draw(engine, 1920, 1080);
-        EXPECT_TRUE(backend.textures.empty()) << c.name;
+        // A texture made for the bands before the cut is let go again.
+        EXPECT_EQ(backend.textures.size(), c.cut ? 1u : 0u) << c.name;
+        for (auto& t : backend.textures) EXPECT_FALSE(t.alive) << c.name;
+        EXPECT_EQ(backend.updates > 0, c.cut) << c.name;
         ASSERT_EQ(backend.draws.size(), 1u) << c.name;
         EXPECT_EQ(backend.draws[0].texture, 0) << c.name;  // a plain rectangle
         EXPECT_EQ(log.count(LogLevel::Error), 1) << c.name;
+        EXPECT_TRUE(atlas->pages()[1].deferred) << c.name;
     }
 }
 
@@ -234,6 +261,113 @@ TEST_F(SpriteAtlasPages, APageThatDoesNotLoadIsReportedAndSkipped) {
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(atlas.find("c_sprite"), nullptr);
     EXPECT_NE(atlas.find("b_sprite"), nullptr);
+}
+
+// A 13 x 7 RGBA image whose every byte differs from its neighbours, written as a PNG.
+class BandedImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = fs::temp_directory_path() / ("jl_banded_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".png");
+        img.width = 13, img.height = 7;
+        for (int i = 0; i < 13 * 7 * 4; ++i) img.pixels.push_back(static_cast<uint8_t>(i * 37 + i / 4));
+        ASSERT_TRUE(writePng(path.string(), img));
+    }
+    void TearDown() override { fs::remove(path); }
+    fs::path path;
+    ImageRgba img;
+};
+
+TEST_F(BandedImage, BandsCoverEveryRowOnceInOrderWithTheWholeDecodesPixels) {
+    for (int bandRows : {1, 3, 7, 64}) {
+        std::vector<uint8_t> joined;
+        std::vector<std::pair<int, int>> bands;
+        int w = 0, h = 0;
+        ASSERT_TRUE(streamImage(
+            path.string(), [&](int width, int height) { return w = width, h = height, true; },
+            [&](int y, int rows, const uint8_t* rgba) {
+                bands.emplace_back(y, rows);
+                joined.insert(joined.end(), rgba, rgba + static_cast<size_t>(rows) * w * 4);
+            },
+            nullptr, bandRows));
+        EXPECT_EQ(w, 13) << bandRows;
+        EXPECT_EQ(h, 7) << bandRows;
+        EXPECT_EQ(joined, img.pixels) << bandRows;
+        int next = 0;
+        for (auto [y, rows] : bands) {
+            EXPECT_EQ(y, next) << bandRows;
+            EXPECT_LE(rows, bandRows);
+            next = y + rows;
+        }
+        EXPECT_EQ(next, 7) << bandRows;
+    }
+}
+
+TEST_F(BandedImage, AFileThatDoesNotDecodeOrIsRefusedFailsWithoutBandsOrStopsWhereItBreaks) {
+    std::string bytes = readFile(path);
+    struct Case {
+        const char* name;
+        std::string contents;  // empty: the file as written
+        bool refuse;
+        bool someBands;  // bands before the fault
+    } cases[] = {
+        {"refused at its size", "", true, false},
+        {"no PNG", "not a png", false, false},
+        {"no file", "-", false, false},
+        {"cut off after its header", bytes.substr(0, 40), false, false},
+        {"cut off midway", bytes.substr(0, bytes.size() * 3 / 4), false, true},
+    };
+    for (auto& c : cases) {
+        fs::path f = path;
+        if (c.contents == "-") f += ".missing";
+        else if (!c.contents.empty()) (f += ".cut"), std::ofstream(f, std::ios::binary) << c.contents;
+        int bands = 0;
+        std::string err;
+        EXPECT_FALSE(streamImage(
+            f.string(), [&](int, int) { return !c.refuse; }, [&](int, int, const uint8_t*) { ++bands; }, &err, 1))
+            << c.name;
+        EXPECT_NE(err.find(f.string()), std::string::npos) << c.name << ": " << err;
+        if (!c.someBands) {
+            EXPECT_EQ(bands, 0) << c.name;
+        }
+        EXPECT_LT(bands, 7) << c.name;
+        if (f != path) fs::remove(f);
+    }
+}
+
+// Regions measured band by band find what the whole image finds, where the bands (32 rows) cut them.
+TEST_F(SpriteAtlasPages, ADecodeInBandsMeasuresRegionsAsTheWholePageDoes) {
+    ImageRgba img;
+    img.width = 20, img.height = 80;
+    img.pixels.assign(20 * 80 * 4, 0);
+    auto fill = [&](int x0, int y0, int x1, int y1, uint8_t a) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) img.pixels[(static_cast<size_t>(y) * 20 + x) * 4 + 3] = a;
+    };
+    fill(0, 26, 19, 37, 255);  // opaque rows across the first cut
+    fill(3, 40, 7, 66, 120);   // a translucent box across the second
+    fill(12, 70, 12, 70, 1);   // one faint pixel
+    ASSERT_TRUE(writePng((dir / "m.png").string(), img));
+    std::ofstream(dir / "m.json") << R"({"image": "m.png", "sprites": {)"
+                                  << R"("opaque": {"rect": [2, 28, 10, 8]}, "boxed": {"rect": [0, 38, 12, 30]},)"
+                                  << R"("faint": {"rect": [8, 68, 12, 8]}, "empty": {"rect": [14, 40, 6, 30]},)"
+                                  << R"("sliced": {"rect": [0, 38, 12, 30], "border": [2, 2, 2, 2]},)"
+                                  << R"("half": {"rect": [0, 20, 20, 12]}}})";
+    SpriteAtlas whole, banded;
+    banded.deferPixels = true;
+    ASSERT_TRUE(whole.loadPage((dir / "m.json").string()));
+    ASSERT_TRUE(banded.loadPage((dir / "m.json").string()));
+    int rowsSeen = 0;
+    ASSERT_TRUE(banded.decodePage(0, nullptr, [&](int, int rows, const uint8_t*) { rowsSeen += rows; }));
+    EXPECT_EQ(rowsSeen, 80);
+    EXPECT_TRUE(banded.pages()[0].image.pixels.empty());  // passed on, not kept
+    EXPECT_FALSE(banded.pages()[0].deferred);
+    for (const char* name : {"opaque", "boxed", "faint", "empty", "sliced", "half"}) {
+        const SpriteRegion &a = *whole.find(name), &b = *banded.find(name);
+        EXPECT_EQ(a.opaque, b.opaque) << name;
+        EXPECT_EQ(std::vector<int>(a.trim, a.trim + 4), std::vector<int>(b.trim, b.trim + 4)) << name;
+    }
+    EXPECT_TRUE(banded.find("opaque")->opaque);
+    EXPECT_TRUE(banded.find("boxed")->trimmed());
 }
 
 }  // namespace
