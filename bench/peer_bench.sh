@@ -4,7 +4,7 @@
 # For each game scene (assets/scenes/build.json) and the Busy render fixture the game first dumps one
 # frame (--dump-frame: its draws, textures, blending and clips); then JL_PEER_ROUNDS interleaved
 # rounds (default 5) run the game's --bench on the scene and the peer on the dumped frame, each in a
-# process of its own, JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
+# process of its own and in turns first, JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
 # GL path (JL_GL: auto, glx or egl; default auto). Both time their frames the same way (alternating
 # with clear-only blocks) and read their peak RSS and start to first frame the same way. Prints one
 # line a figure, "figure | value | target": the medians of the rounds; the fps ratio is the median
@@ -28,12 +28,16 @@ if [ "${1:-}" = --inner ]; then
         # shellcheck disable=SC2086
         SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/dump_$s.jls" >"$out/dump_$s.log" 2>&1 ||
             { echo "peer_bench: $s did not dump:" >&2; tail -3 "$out/dump_$s.log" >&2; continue; }
-        r=1
-        while [ "$r" -le "$rounds" ]; do
+        game() {
             # shellcheck disable=SC2086
             SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/bench_$s.jls" 2>/dev/null |
-                grep '^{"bench' | tail -1 >>"$out/game_$s.json"
-            "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"
+                grep '"bench"' | tail -1 >>"$out/game_$s.json"
+        }
+        peer() { "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"; }
+        r=1
+        while [ "$r" -le "$rounds" ]; do
+            # Who goes first changes every round: the second of two runs tends to be a little faster.
+            if [ $((r % 2)) -eq 1 ]; then game; peer; else peer; game; fi
             r=$((r + 1))
         done
     done

@@ -45,8 +45,8 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
         if (r.activeInHierarchy()) drawObject(r, 1.f);
         return true;
     });
-    flush();
     while (clips_.size() > 1) popMask();
+    // The overlays' quads may still join the scene's open batches: they are drawn after all of it.
     if (overlay) overlay(*this);
     submit();
     backend_.endFrame();

@@ -113,6 +113,13 @@ const std::vector<OptionSpec> kTable = {
          return true;
      },
      "--gl wants auto, glx or egl", nullptr},
+    {"--gl-flush", "auto|early|swap", "when the GL gets the frame: the clear and the first draw at once, or all at the swap", W,
+     [](const std::string& v, FrontEndOptions& o) {
+         if (v != "auto" && v != "early" && v != "swap") return false;
+         o.glFlush = v;
+         return true;
+     },
+     "--gl-flush wants auto, early or swap", nullptr},
     {"--dump-frame", "DIR", "write one frame's draw list and textures there", W,
      [](const std::string& v, FrontEndOptions& o) { o.dumpFrame = v; return true; }, "--dump-frame wants a folder", nullptr},
     {"--tab", "ID", "this tab's name for the store's lock", P,

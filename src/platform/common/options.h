@@ -37,6 +37,10 @@ struct FrontEndOptions {
     // The GL context's path: "auto" takes GLX where X11 offers an OpenGL ES 2 profile through it (on
     // software GL several times faster to present than EGL), EGL otherwise. JL_GL sets the default.
     std::string gl = "auto";
+    // When the window's GL gets the frame: "early" flushes the clear and the first draw at once (on
+    // software GL its worker threads fill them while the rest is recorded), "swap" only at the
+    // swap, "auto" early on llvmpipe.
+    std::string glFlush = "auto";
     std::string dumpFrame;  // --dump-frame DIR: one frame's draw list and textures, for the peer bench
     // The page.
     std::string tab;           // this tab's name for the store's lock

@@ -95,6 +95,9 @@ bool WindowApp::openWindow(std::string* error) {
         *error = "the shaders do not build on this GL";
         return false;
     }
+    if (opt_.glFlush != "auto") backend_->setEarlyFlush(opt_.glFlush == "early");
+    Log::info(jl::format("GL renderer: {0}; the frame is flushed {1}", GlesBackend::rendererName(),
+                         backend_->earlyFlush() ? "early (the clear and the first draw at once)" : "at the swap"));
     return true;
 }
 

@@ -109,7 +109,13 @@ GLuint link(const char* vertex, const char* fragment) {
 
 }  // namespace
 
+std::string GlesBackend::rendererName() {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r ? r : "";
+}
+
 GlesBackend::GlesBackend() {
+    earlyFlush_ = rendererName().find("llvmpipe") != std::string::npos;
     GLuint p = link(kVertexShader, kFragmentShader), alpha = link(kVertexShader, kAlphaFragmentShader),
            solid = link(kSolidVertexShader, kSolidFragmentShader);
     if (!p || !alpha || !solid) {
@@ -222,6 +228,8 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glStencilMask(0xFF);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (earlyFlush_) glFlush();
+    flushAfterDraw_ = earlyFlush_;
     glViewport(vp.x, vp.y, vp.w, vp.h);
     glEnable(GL_BLEND);
     blend_ = true;
@@ -283,6 +291,14 @@ void GlesBackend::use(unsigned program, bool blend) {
 }
 
 void GlesBackend::drawRange(const RenderVertex* v, int n) {
+    drawRangeOnly(v, n);
+    if (flushAfterDraw_) {
+        glFlush();
+        flushAfterDraw_ = false;
+    }
+}
+
+void GlesBackend::drawRangeOnly(const RenderVertex* v, int n) {
     if (frame_ && v >= frame_ && v + static_cast<ptrdiff_t>(n) * 4 <= frame_ + static_cast<ptrdiff_t>(frameQuads_) * 4) {
         int first = static_cast<int>((v - frame_) / 4);
         for (int done = 0; done < n; done += kMaxQuads) {

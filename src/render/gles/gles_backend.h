@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "render/image.h"
@@ -19,6 +20,14 @@ public:
     GlesBackend(const GlesBackend&) = delete;
     GlesBackend& operator=(const GlesBackend&) = delete;
     bool ok() const { return program_ != 0; }
+    // Software GL (llvmpipe) rasterizes on its worker threads only what has been flushed. Flushing
+    // the clear and the frame's first draw (mostly the backdrop) lets them fill those while the
+    // main thread goes on with the rest of the frame. On by default where GL_RENDERER is llvmpipe;
+    // a GPU, or a tiler that would store and reload its tiles, is better left to flush at the swap.
+    void setEarlyFlush(bool on) { earlyFlush_ = on; }
+    bool earlyFlush() const { return earlyFlush_; }
+    // GL_RENDERER of the context, such as "llvmpipe (LLVM 15.0.6, 256 bits)".
+    static std::string rendererName();
 
     TextureId createTexture(int width, int height, const uint8_t* rgba) override;
     void updateTexture(TextureId t, int y, int rows, int width, const uint8_t* rgba) override;
@@ -50,7 +59,8 @@ private:
         ~GlTimer() { sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
     };
     void stencilQuad(const RenderVertex quad[4]);
-    void drawRange(const RenderVertex* v, int quads);
+    void drawRange(const RenderVertex* v, int quads);  // and the early flush after the frame's first
+    void drawRangeOnly(const RenderVertex* v, int quads);
     // A texture's quads (0: the white one), blended or not.
     void drawTextured(TextureId t, const RenderVertex* v, int quads, bool blend);
     void pointAttributes(size_t byteOffset);
@@ -68,6 +78,8 @@ private:
     int base_ = -1;  // the quad the attributes point at; -1: not pointed into the frame's buffer
     int stencilDepth_ = 0;
     bool stencilCleared_ = false;
+    bool earlyFlush_ = false;
+    bool flushAfterDraw_ = false;  // the frame's first draw is still to come
     int drawableW_ = 0, drawableH_ = 0;
 };
 

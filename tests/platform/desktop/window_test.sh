@@ -35,6 +35,13 @@ check_shots() {
     fi
 }
 
+# need_xvfb NAME: exits 77 (skipped) with NAME's message where xvfb-run is not installed.
+need_xvfb() {
+    command -v xvfb-run >/dev/null 2>&1 && return 0
+    echo "$1: xvfb-run is not installed (scripts/test installs it): skipped"
+    exit 77
+}
+
 [ -n "${JL_WINDOW_LIB:-}" ] && return 0
 
 bin=$1
