@@ -76,12 +76,28 @@ std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& na
 
 void SdlAudio::play(const std::string& name, bool loop, float volume, const void* source) {
     if (!device_) return;
-    auto samples = clip(name);
-    if (!samples || samples->empty()) return;
+    std::shared_ptr<const std::vector<int16_t>> samples;
+    if (auto it = clips_.find(name); it != clips_.end()) samples = it->second;
+    else if (!muted_) samples = clip(name);
+    bool playable = samples && !samples->empty();
+    // Muted, a clip not decoded yet stays so: a loop waits for the sound to come back, a one-shot
+    // would end unheard (it still ends what its source played).
+    bool waits = !samples && muted_ && loop;
+    if (!playable && !waits && !(!samples && muted_ && source)) return;
     SDL_LockAudioDevice(device_);
     if (source) std::erase_if(voices_, [&](const Voice& v) { return v.source == source; });
-    if (voices_.size() < 32) voices_.push_back({samples, 0, loop, std::clamp(volume, 0.f, 1.f), source});
+    if ((playable || waits) && voices_.size() < 32)
+        voices_.push_back({samples, 0, loop, std::clamp(volume, 0.f, 1.f), source, waits ? name : std::string()});
     SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::resume(std::vector<Voice>& voices, ClipSource clip, void* ctx) {
+    for (auto& v : voices) {
+        if (v.samples || v.clip.empty()) continue;
+        v.samples = clip(ctx, v.clip);
+        if (v.samples && !v.samples->empty()) v.pos %= v.samples->size();
+    }
+    std::erase_if(voices, [](const Voice& v) { return !v.samples || v.samples->empty(); });
 }
 
 void SdlAudio::stop(const void* source) {
@@ -92,9 +108,28 @@ void SdlAudio::stop(const void* source) {
 }
 
 void SdlAudio::setMuted(bool m) {
-    if (device_) SDL_LockAudioDevice(device_);
+    if (!device_) {
+        muted_ = m;
+        return;
+    }
+    // The waiting loops' clips are decoded before the mixer sees them (it never decodes).
+    std::vector<std::string> waiting;
+    if (!m) {
+        SDL_LockAudioDevice(device_);
+        for (auto& v : voices_)
+            if (!v.samples && !v.clip.empty()) waiting.push_back(v.clip);
+        SDL_UnlockAudioDevice(device_);
+    }
+    for (auto& name : waiting) clip(name);
+    SDL_LockAudioDevice(device_);
+    if (!m)
+        resume(voices_, [](void* self, const std::string& name) -> std::shared_ptr<const std::vector<int16_t>> {
+            auto& clips = static_cast<SdlAudio*>(self)->clips_;
+            auto it = clips.find(name);
+            return it == clips.end() ? nullptr : it->second;
+        }, this);
     muted_ = m;
-    if (device_) SDL_UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(device_);
 }
 
 int SdlAudio::voices() const { return static_cast<int>(voices_.size()); }
@@ -102,6 +137,10 @@ int SdlAudio::voices() const { return static_cast<int>(voices_.size()); }
 void SdlAudio::mix(std::vector<Voice>& voices, int16_t* out, int frames, bool muted) {
     std::vector<int32_t> acc(static_cast<size_t>(frames), 0);
     for (auto& v : voices) {
+        if (!v.samples) {  // waiting for its clip: only its time goes on
+            v.pos += static_cast<size_t>(frames);
+            continue;
+        }
         const auto& s = *v.samples;
         auto gain = static_cast<int32_t>(v.volume * 256.f);
         for (int i = 0; i < frames && !s.empty(); ++i) {
@@ -112,7 +151,7 @@ void SdlAudio::mix(std::vector<Voice>& voices, int16_t* out, int frames, bool mu
             acc[static_cast<size_t>(i)] += s[v.pos++] * gain / 256;
         }
     }
-    std::erase_if(voices, [](const Voice& v) { return !v.loop && v.pos >= v.samples->size(); });
+    std::erase_if(voices, [](const Voice& v) { return v.samples && !v.loop && v.pos >= v.samples->size(); });
     for (int i = 0; i < frames; ++i)
         out[i] = muted ? 0 : static_cast<int16_t>(std::clamp<int32_t>(acc[static_cast<size_t>(i)], -32768, 32767));
 }

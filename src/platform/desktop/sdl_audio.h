@@ -1,6 +1,7 @@
 // Sound on the desktop: SDL audio and a small mixer that plays Ogg Vorbis clips by name from a
 // folder (assets/sounds/<name>.ogg), decoded on first use. A source plays one clip at a time; one-shots
-// (no source) overlap. Muting silences the mix without stopping what plays.
+// (no source) overlap. Muting silences the mix without stopping what plays; while muted a clip not
+// yet decoded is not decoded (a one-shot would end unheard, a loop waits for the sound to come back).
 #pragma once
 
 #include <cstdint>
@@ -30,14 +31,21 @@ public:
     int voices() const;
 
     // The mixing step, public for tests: adds the voices into `out` (mono, 16-bit) and advances them.
+    // A loop started while muted waits for its clip (samples null, clip named) and keeps its time
+    // in pos; it is decoded when the sound comes back on.
     struct Voice {
         std::shared_ptr<const std::vector<int16_t>> samples;
         size_t pos = 0;
         bool loop = false;
         float volume = 1;
         const void* source = nullptr;
+        std::string clip;
     };
     static void mix(std::vector<Voice>& voices, int16_t* out, int frames, bool muted);
+    // Gives the waiting voices their clips (from `clip`, null when it does not load), each where
+    // its time has got to; those without one go.
+    using ClipSource = std::shared_ptr<const std::vector<int16_t>> (*)(void* ctx, const std::string& name);
+    static void resume(std::vector<Voice>& voices, ClipSource clip, void* ctx);
 
 private:
     std::shared_ptr<const std::vector<int16_t>> clip(const std::string& name);
