@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace jl {
 
@@ -11,7 +12,10 @@ GlyphAtlas::GlyphAtlas(std::shared_ptr<const TrueTypeFont> font, int size) : fon
 }
 
 void GlyphAtlas::clear() {
-    alpha_.assign(static_cast<size_t>(size_) * size_, 0);
+    // A fresh zeroed block rather than clearing this one, which would touch every page of it.
+    alpha_.reset();
+    alpha_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size_) * size_, 1)));
+    if (!alpha_) throw std::bad_alloc();
     for (int y = 1; y < 1 + kWhite; ++y)
         for (int x = 1; x < 1 + kWhite; ++x) alpha_[static_cast<size_t>(y) * size_ + x] = 255;
     glyphs_.clear();

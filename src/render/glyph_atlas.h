@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 #include "render/font.h"
@@ -27,7 +29,7 @@ public:
     static float quantize(float pixelSize);
 
     // One byte of coverage a pixel, rows top to bottom; the texture is white with this alpha.
-    const std::vector<uint8_t>& alpha() const { return alpha_; }
+    std::span<const uint8_t> alpha() const { return {alpha_.get(), static_cast<size_t>(size_) * size_}; }
     int size() const { return size_; }  // pixels a side
     const std::shared_ptr<const TrueTypeFont>& font() const { return font_; }
     // Rows changed since the last takeDirty (y, rows); rows == 0 when nothing changed.
@@ -41,7 +43,11 @@ private:
     void clear();
     std::shared_ptr<const TrueTypeFont> font_;
     int size_;
-    std::vector<uint8_t> alpha_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // Zeroed by calloc: the rows no glyph has reached take no memory.
+    std::unique_ptr<uint8_t[], Free> alpha_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     int penX_ = 0, penY_ = 0, rowH_ = 0;
     int dirtyMin_ = 0, dirtyMax_ = 0;

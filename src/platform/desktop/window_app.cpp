@@ -3,6 +3,7 @@
 #include "platform/desktop/window_app.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -306,6 +307,9 @@ void WindowApp::present() {
     if (firstFrameSeconds_ < 0) {
         double age = processAgeSeconds();
         firstFrameSeconds_ = age >= 0 ? age : std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        // Loading the scene files left the heap full of freed pages: hand them back before the
+        // pages the next frames draw are uploaded on top.
+        malloc_trim(0);
     }
 }
 
