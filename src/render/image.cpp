@@ -81,6 +81,11 @@ PngStep readPngRows(PngReader& r, const ImageHeader& header, const ImageBand& ba
                     int bandRows) {
     if (setjmp(png_jmpbuf(r.png))) return PngStep::Failed;
     png_init_io(r.png, r.file);
+    // Checksums unchecked, as stb_image reads them: the zlib one alone was a tenth of a page's decode.
+    png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(r.png, r.info);
     if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) return PngStep::Whole;
     int w = static_cast<int>(png_get_image_width(r.png, r.info)), h = static_cast<int>(png_get_image_height(r.png, r.info));

@@ -126,15 +126,26 @@ bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band
     auto rows = [&](int y, int count, const uint8_t* rgba) {
         for (auto& s : seen) {
             const SpriteRegion& r = *s.r;
+            if (!s.opaque && r.sliced()) continue;  // nothing more to learn: it is drawn whole
             for (int row = std::max(y, r.y); row < std::min(y + count, r.y + r.h); ++row) {
-                const uint8_t* px = rgba + (static_cast<size_t>(row - y) * width + r.x) * 4 + 3;
-                for (int x = 0; x < r.w; ++x, px += 4) {
-                    if (*px != 255) s.opaque = false;
-                    if (*px) {
-                        s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x);
-                        s.y0 = std::min(s.y0, row - r.y), s.y1 = std::max(s.y1, row - r.y);
-                    }
+                const uint8_t* a = rgba + (static_cast<size_t>(row - y) * width + r.x) * 4 + 3;
+                int k = row - r.y;
+                if (s.opaque) {
+                    int x = 0;
+                    while (x < r.w && a[x * 4] == 255) ++x;
+                    if (x == r.w) continue;
+                    s.opaque = false;
+                    if (r.sliced()) break;
+                    if (k > 0) s.x0 = 0, s.x1 = r.w - 1, s.y0 = 0, s.y1 = k - 1;  // the rows so far were all drawn
                 }
+                // Only the ends of a row move its drawn box.
+                int x0 = 0;
+                while (x0 < r.w && !a[x0 * 4]) ++x0;
+                if (x0 == r.w) continue;
+                int x1 = r.w - 1;
+                while (!a[x1 * 4]) --x1;
+                s.x0 = std::min(s.x0, x0), s.x1 = std::max(s.x1, x1);
+                s.y0 = std::min(s.y0, k), s.y1 = std::max(s.y1, k);
             }
         }
         band(y, count, rgba);

@@ -351,7 +351,8 @@ TEST_F(SpriteAtlasPages, ADecodeInBandsMeasuresRegionsAsTheWholePageDoes) {
                                   << R"("opaque": {"rect": [2, 28, 10, 8]}, "boxed": {"rect": [0, 38, 12, 30]},)"
                                   << R"("faint": {"rect": [8, 68, 12, 8]}, "empty": {"rect": [14, 40, 6, 30]},)"
                                   << R"("sliced": {"rect": [0, 38, 12, 30], "border": [2, 2, 2, 2]},)"
-                                  << R"("half": {"rect": [0, 20, 20, 12]}}})";
+                                  << R"("half": {"rect": [0, 20, 20, 12]}, "flips": {"rect": [0, 30, 20, 40]},)"
+                                  << R"("flipsSliced": {"rect": [0, 30, 20, 20], "border": [1, 1, 1, 1]}}})";
     SpriteAtlas whole, banded;
     banded.deferPixels = true;
     ASSERT_TRUE(whole.loadPage((dir / "m.json").string()));
@@ -361,13 +362,14 @@ TEST_F(SpriteAtlasPages, ADecodeInBandsMeasuresRegionsAsTheWholePageDoes) {
     EXPECT_EQ(rowsSeen, 80);
     EXPECT_TRUE(banded.pages()[0].image.pixels.empty());  // passed on, not kept
     EXPECT_FALSE(banded.pages()[0].deferred);
-    for (const char* name : {"opaque", "boxed", "faint", "empty", "sliced", "half"}) {
+    for (const char* name : {"opaque", "boxed", "faint", "empty", "sliced", "half", "flips", "flipsSliced"}) {
         const SpriteRegion &a = *whole.find(name), &b = *banded.find(name);
         EXPECT_EQ(a.opaque, b.opaque) << name;
         EXPECT_EQ(std::vector<int>(a.trim, a.trim + 4), std::vector<int>(b.trim, b.trim + 4)) << name;
     }
     EXPECT_TRUE(banded.find("opaque")->opaque);
     EXPECT_TRUE(banded.find("boxed")->trimmed());
+    EXPECT_EQ(banded.find("flips")->trim[1], 2);  // opaque at its top, then the box down to row 66
 }
 
 }  // namespace
