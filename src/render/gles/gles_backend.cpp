@@ -13,58 +13,51 @@ namespace {
 
 constexpr int kMaxQuads = 16384;
 
+// One source for every program, cut down by what it draws with: TEXTURE (a texel), COLOUR (the
+// vertex colour) and ALPHA (only the texel's alpha: the glyphs are white with that alpha). A quad
+// all in white takes the texture alone: no colour to interpolate and multiply, on software GL a
+// good share of a sprite's fill. Plain colours and stencil writes fetch no texel.
 const char* kVertexShader = R"(
 attribute vec2 a_pos;
-attribute vec2 a_uv;
-attribute vec4 a_col;
 uniform vec4 u_xform;
+#ifdef TEXTURE
+attribute vec2 a_uv;
 varying vec2 v_uv;
+#endif
+#ifdef COLOUR
+attribute vec4 a_col;
 varying vec4 v_col;
+#endif
 void main() {
     gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+#ifdef TEXTURE
     v_uv = a_uv;
+#endif
+#ifdef COLOUR
     v_col = a_col;
+#endif
 }
 )";
 
 const char* kFragmentShader = R"(
 precision mediump float;
+#ifdef TEXTURE
 uniform sampler2D u_tex;
 varying vec2 v_uv;
+#endif
+#ifdef COLOUR
 varying vec4 v_col;
+#endif
 void main() {
-    gl_FragColor = texture2D(u_tex, v_uv) * v_col;
-}
-)";
-
-// Alpha textures (the glyphs) are white with that alpha.
-const char* kAlphaFragmentShader = R"(
-precision mediump float;
-uniform sampler2D u_tex;
-varying vec2 v_uv;
-varying vec4 v_col;
-void main() {
+#if defined(ALPHA)
     gl_FragColor = vec4(v_col.rgb, v_col.a * texture2D(u_tex, v_uv).a);
-}
-)";
-
-// Plain colour quads and stencil writes: no texture to fetch.
-const char* kSolidVertexShader = R"(
-attribute vec2 a_pos;
-attribute vec4 a_col;
-uniform vec4 u_xform;
-varying vec4 v_col;
-void main() {
-    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
-    v_col = a_col;
-}
-)";
-
-const char* kSolidFragmentShader = R"(
-precision mediump float;
-varying vec4 v_col;
-void main() {
+#elif defined(TEXTURE) && defined(COLOUR)
+    gl_FragColor = texture2D(u_tex, v_uv) * v_col;
+#elif defined(TEXTURE)
+    gl_FragColor = texture2D(u_tex, v_uv);
+#else
     gl_FragColor = v_col;
+#endif
 }
 )";
 
@@ -81,15 +74,16 @@ GLuint checked(GLuint id, GLenum status, GetIv getIv, GetLog getLog, Delete remo
     return 0;
 }
 
-GLuint compile(GLenum kind, const char* src) {
+GLuint compile(GLenum kind, const char* defines, const char* src) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {defines, src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     return checked(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, "shader does not compile");
 }
 
-GLuint link(const char* vertex, const char* fragment) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+GLuint link(const char* defines) {
+    GLuint vs = compile(GL_VERTEX_SHADER, defines, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, defines, kFragmentShader);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -116,21 +110,18 @@ std::string GlesBackend::rendererName() {
 
 GlesBackend::GlesBackend() {
     earlyFlush_ = rendererName().find("llvmpipe") != std::string::npos;
-    GLuint p = link(kVertexShader, kFragmentShader), alpha = link(kVertexShader, kAlphaFragmentShader),
-           solid = link(kSolidVertexShader, kSolidFragmentShader);
-    if (!p || !alpha || !solid) {
-        for (GLuint x : {p, alpha, solid})
-            if (x) glDeleteProgram(x);
-        return;
+    const char* defines[] = {"#define TEXTURE\n#define COLOUR\n", "#define TEXTURE\n",
+                             "#define TEXTURE\n#define COLOUR\n#define ALPHA\n", "#define COLOUR\n"};
+    Program* programs[] = {&textured_, &plain_, &alpha_, &solid_};
+    for (int i = 0; i < 4; ++i) {
+        GLuint id = link(defines[i]);
+        if (!id) {
+            for (Program* q : programs)
+                if (q->id) glDeleteProgram(q->id), *q = {};
+            return;
+        }
+        *programs[i] = {id, glGetUniformLocation(id, "u_xform"), glGetUniformLocation(id, "u_tex")};
     }
-    program_ = p;
-    alpha_ = alpha;
-    solid_ = solid;
-    uXform_ = glGetUniformLocation(p, "u_xform");
-    uTex_ = glGetUniformLocation(p, "u_tex");
-    uAlphaXform_ = glGetUniformLocation(alpha, "u_xform");
-    uAlphaTex_ = glGetUniformLocation(alpha, "u_tex");
-    uSolidXform_ = glGetUniformLocation(solid, "u_xform");
 
     std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
     for (int q = 0; q < kMaxQuads; ++q) {
@@ -149,9 +140,8 @@ GlesBackend::GlesBackend() {
 }
 
 GlesBackend::~GlesBackend() {
-    if (program_) glDeleteProgram(program_);
-    if (solid_) glDeleteProgram(solid_);
-    if (alpha_) glDeleteProgram(alpha_);
+    for (const Program* q : {&textured_, &plain_, &alpha_, &solid_})
+        if (q->id) glDeleteProgram(q->id);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (looseVbo_) glDeleteBuffers(1, &looseVbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
@@ -234,15 +224,12 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glEnable(GL_BLEND);
     blend_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(solid_);
-    glUniform4f(uSolidXform_, xf[0], xf[1], xf[2], xf[3]);
-    glUseProgram(alpha_);
-    glUniform4f(uAlphaXform_, xf[0], xf[1], xf[2], xf[3]);
-    glUniform1i(uAlphaTex_, 0);
-    glUseProgram(program_);
-    current_ = program_;
-    glUniform4f(uXform_, xf[0], xf[1], xf[2], xf[3]);
-    glUniform1i(uTex_, 0);
+    for (const Program* q : {&solid_, &alpha_, &plain_, &textured_}) {
+        glUseProgram(q->id);
+        glUniform4f(q->xform, xf[0], xf[1], xf[2], xf[3]);
+        if (q->tex >= 0) glUniform1i(q->tex, 0);
+    }
+    current_ = textured_.id;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -257,7 +244,7 @@ void GlesBackend::setFrameVertices(const RenderVertex* v, int quads) {
     frame_ = quads > 0 ? v : nullptr;
     frameQuads_ = frame_ ? quads : 0;
     base_ = -1;
-    if (!frame_ || !program_) return;
+    if (!frame_ || !ok()) return;
     GlTimer timer{glSeconds_};
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // A fresh store each frame lets the driver keep drawing from the previous one (no stall).
@@ -337,10 +324,12 @@ void GlesBackend::setScissor(const PixelRect* r) {
 }
 
 void GlesBackend::drawTextured(TextureId t, const RenderVertex* v, int n, bool blend) {
-    if (!program_ || n <= 0) return;
+    if (!ok() || n <= 0) return;
     GlTimer timer{glSeconds_};
     auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
-    use(isAlpha(id) ? alpha_ : program_, blend);
+    const RenderVertex* end = v + static_cast<ptrdiff_t>(n) * 4;
+    bool white = std::all_of(v, end, [](const RenderVertex& x) { return x.rgba == 0xffffffffu; });
+    use(isAlpha(id) ? alpha_.id : white ? plain_.id : textured_.id, blend);
     bindTexture(id);
     drawRange(v, n);
 }
@@ -350,9 +339,9 @@ void GlesBackend::drawQuads(TextureId t, const RenderVertex* v, int n) { drawTex
 void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) { drawTextured(t, v, n, false); }
 
 void GlesBackend::drawSolidQuads(const RenderVertex* v, int n, bool opaque) {
-    if (!program_ || n <= 0) return;
+    if (!ok() || n <= 0) return;
     GlTimer timer{glSeconds_};
-    use(solid_, !opaque);
+    use(solid_.id, !opaque);
     drawRange(v, n);
 }
 

@@ -19,7 +19,7 @@ public:
     ~GlesBackend() override;
     GlesBackend(const GlesBackend&) = delete;
     GlesBackend& operator=(const GlesBackend&) = delete;
-    bool ok() const { return program_ != 0; }
+    bool ok() const { return textured_.id != 0; }
     // Software GL (llvmpipe) rasterizes on its worker threads only what has been flushed. Flushing
     // the clear and the frame's first draw (mostly the backdrop) lets them fill those while the
     // main thread goes on with the rest of the frame. On by default where GL_RENDERER is llvmpipe;
@@ -68,8 +68,14 @@ private:
     void use(unsigned program, bool blend);  // skips what is already so
     bool isAlpha(unsigned t) const;
     double glSeconds_ = 0;
-    unsigned program_ = 0, alpha_ = 0, solid_ = 0, vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
-    int uXform_ = -1, uTex_ = -1, uAlphaXform_ = -1, uAlphaTex_ = -1, uSolidXform_ = -1;
+    struct Program {
+        unsigned id = 0;
+        int xform = -1, tex = -1;  // uniform locations (-1: none)
+    };
+    // Texture times colour; the texture alone (quads all in white); a glyph texture's alpha times
+    // the colour; the colour alone.
+    Program textured_, plain_, alpha_, solid_;
+    unsigned vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
     std::vector<bool> alphaTextures_;
     unsigned current_ = 0, boundTexture_ = 0;
     bool blend_ = true;
