@@ -127,6 +127,10 @@ TextureId Renderer::pageTexture(int page) {
         if (p.deferred && ownAtlas_) {
             pageFailed_.resize(pageTextures_.size(), false);
             if (pageFailed_[static_cast<size_t>(page)]) return 0;
+            if (collect_) {
+                collect_->push_back(page);
+                return 0;
+            }
             std::string err;
             // Decoded a band of rows at a time into the texture: no whole copy of the page is held
             // beside the GL's.
@@ -142,18 +146,50 @@ TextureId Renderer::pageTexture(int page) {
                 pageFailed_[static_cast<size_t>(page)] = true;
                 return 0;
             }
-            slot = t;
+            adoptPage(page, t);
         } else {
-            slot = backend_.createTexture(p.image.width, p.image.height, p.image.pixels.data());
-        }
-        if (p.hasWhite) {
-            float W = static_cast<float>(p.image.width), H = static_cast<float>(p.image.height);
-            // Sample the middle of the patch so filtering never reaches its edge.
-            float u = (p.white[0] + p.white[2] * 0.5f) / W, v = (p.white[1] + p.white[3] * 0.5f) / H;
-            whites_.push_back({slot, TexRef{slot, u, v, u, v}});
+            adoptPage(page, backend_.createTexture(p.image.width, p.image.height, p.image.pixels.data()));
         }
     }
     return slot;
+}
+
+void Renderer::adoptPage(int page, TextureId t) {
+    pageTextures_.at(static_cast<size_t>(page)) = t;
+    const auto& p = atlas_->pages()[static_cast<size_t>(page)];
+    if (p.hasWhite) {
+        float W = static_cast<float>(p.image.width), H = static_cast<float>(p.image.height);
+        // Sample the middle of the patch so filtering never reaches its edge.
+        float u = (p.white[0] + p.white[2] * 0.5f) / W, v = (p.white[1] + p.white[3] * 0.5f) / H;
+        whites_.push_back({t, TexRef{t, u, v, u, v}});
+    }
+}
+
+void Renderer::decodePagesFor(const Engine& e, int dw, int dh) {
+    if (!ownAtlas_) return;
+    std::vector<int> pages;
+    collect_ = &pages;
+    draw(e, dw, dh);
+    collect_ = nullptr;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.size() < 2) return;  // one page reads as fast when the frame asks for it
+    std::vector<TextureId> made(pages.size(), 0);
+    std::vector<std::string> errors;
+    auto ok = ownAtlas_->decodePages(pages, [&](size_t i, int y, int rows, const uint8_t* rgba) {
+        const auto& p = atlas_->pages()[static_cast<size_t>(pages[i])];
+        if (!made[i]) made[i] = backend_.createTexture(p.image.width, p.image.height, nullptr);
+        backend_.updateTexture(made[i], y, rows, p.image.width, rgba);
+    }, &errors);
+    for (auto& err : errors) Log::error(err);  // their sprites draw as plain rectangles
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (ok[i] && made[i]) {
+            adoptPage(pages[i], made[i]);
+        } else {
+            if (made[i]) backend_.destroyTexture(made[i]);
+            pageFailed_[static_cast<size_t>(pages[i])] = true;
+        }
+    }
 }
 
 TextureId Renderer::glyphTexture() {

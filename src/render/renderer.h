@@ -60,6 +60,9 @@ public:
     void uploadAll();
     // One page, such as one just added to the atlas set here.
     void uploadPage(int page) { pageTexture(page); }
+    // Decodes side by side the deferred pages a frame of `e` would draw (found by laying the frame
+    // out without drawing it), so that the frame waits for the slowest of them, not for them all.
+    void decodePagesFor(const Engine& e, int drawableWidth, int drawableHeight);
     void setFont(std::shared_ptr<const TrueTypeFont> font);
     Color clearColor{0, 0, 0, 1};
 
@@ -139,6 +142,7 @@ private:
     TexRef spriteTexture(const std::string& name);
     TexRef whiteTexture();
     TextureId pageTexture(int page);
+    void adoptPage(int page, TextureId t);  // a page's texture, made
     TextureId glyphTexture();
     void flush();     // the open batches into the frame's commands
     void submit();    // the frame's commands to the backend
@@ -150,6 +154,7 @@ private:
     std::shared_ptr<SpriteAtlas> ownAtlas_;  // the same atlas when the renderer may decode its pages
     std::vector<TextureId> pageTextures_;
     std::vector<bool> pageFailed_;
+    std::vector<int>* collect_ = nullptr;  // while a frame is laid out undrawn: the deferred pages it asks for
     std::unique_ptr<GlyphAtlas> glyphs_;
     TextureId glyphTexture_ = 0;
     TextureId whiteTexture_ = 0;

@@ -110,6 +110,10 @@ void Renderer::flush() {
 
 void Renderer::submit() {
     flush();
+    if (collect_) {  // laid out only
+        commands_.clear();
+        frameVertices_.clear();
+    }
     if (commands_.empty()) return;
     if (glyphs_ && glyphTexture_) {
         auto [y, rows] = glyphs_->takeDirty();

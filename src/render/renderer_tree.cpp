@@ -37,7 +37,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     if (box_.scale <= 0) return;
     float xf[4];
     box_.clipTransform(xf);
-    backend_.beginFrame(dw, dh, box_.viewport, xf, clearColor);
+    if (!collect_) backend_.beginFrame(dw, dh, box_.viewport, xf, clearColor);
     clips_.assign(1, Clip{});
     bool modal = modalPanelOpen(e);
     e.forEachRoot([&](Object& r) {
@@ -49,7 +49,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     // The overlays' quads may still join the scene's open batches: they are drawn after all of it.
     if (overlay) overlay(*this);
     submit();
-    backend_.endFrame();
+    if (!collect_) backend_.endFrame();
 }
 
 void Renderer::drawObject(const Object& o, float alpha) {

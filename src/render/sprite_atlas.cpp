@@ -1,9 +1,13 @@
 #include "render/sprite_atlas.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 namespace jl {
@@ -111,24 +115,20 @@ void setTrim(SpriteRegion& r, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band) {
-    auto& p = pages_.at(static_cast<size_t>(page));
-    // What each region has shown so far: whether every pixel is opaque, and its drawn box.
-    struct Seen {
-        SpriteRegion* r;
-        bool opaque = true;
-        int x0, y0, x1 = -1, y1 = -1;
-    };
-    std::vector<Seen> seen;
-    for (auto& [n, r] : sprites_)
-        if (r.page == page) seen.push_back({&r, true, r.w, r.h});
-    int width = p.image.width, height = p.image.height;
-    auto rows = [&](int y, int count, const uint8_t* rgba) {
-        for (auto& s : seen) {
+// What a page's regions show as its bands go by: whether every pixel is opaque, and the drawn box.
+// Reads the regions only; apply() writes what it found into them.
+class SpriteAtlas::RegionScan {
+public:
+    RegionScan(std::map<std::string, SpriteRegion>& sprites, int page, int width) : width_(width) {
+        for (auto& [n, r] : sprites)
+            if (r.page == page) seen_.push_back({&r, true, r.w, r.h});
+    }
+    void rows(int y, int count, const uint8_t* rgba) {
+        for (auto& s : seen_) {
             const SpriteRegion& r = *s.r;
             if (!s.opaque && r.sliced()) continue;  // nothing more to learn: it is drawn whole
             for (int row = std::max(y, r.y); row < std::min(y + count, r.y + r.h); ++row) {
-                const uint8_t* a = rgba + (static_cast<size_t>(row - y) * width + r.x) * 4 + 3;
+                const uint8_t* a = rgba + (static_cast<size_t>(row - y) * width_ + r.x) * 4 + 3;
                 int k = row - r.y;
                 if (s.opaque) {
                     int x = 0;
@@ -148,21 +148,134 @@ bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band
                 s.y0 = std::min(s.y0, k), s.y1 = std::max(s.y1, k);
             }
         }
-        band(y, count, rgba);
+    }
+    void apply() {
+        for (auto& s : seen_) {
+            s.r->opaque = s.opaque;
+            if (!s.opaque && !s.r->sliced()) setTrim(*s.r, s.x0, s.y0, s.x1, s.y1);
+        }
+    }
+
+private:
+    struct Seen {
+        SpriteRegion* r;
+        bool opaque = true;
+        int x0, y0, x1 = -1, y1 = -1;
     };
+    int width_;
+    std::vector<Seen> seen_;
+};
+
+bool SpriteAtlas::readBands(int page, RegionScan& scan, const ImageBand& band, std::string* error, int bandRows) const {
+    const auto& p = pages_.at(static_cast<size_t>(page));
+    int width = p.image.width, height = p.image.height;
     std::string err;
     bool sized = true;
-    if (!streamImage(p.imagePath, [&](int w, int h) { return (sized = w == width && h == height); }, rows, &err)) {
+    auto rows = [&](int y, int count, const uint8_t* rgba) {
+        scan.rows(y, count, rgba);
+        band(y, count, rgba);
+    };
+    if (!streamImage(p.imagePath, [&](int w, int h) { return (sized = w == width && h == height); }, rows, &err, bandRows)) {
         // The regions were checked against the size read at load: a changed file would misplace them.
         if (error) *error = sized ? err : "atlas page '" + p.imagePath + "' changed size since it was listed";
         return false;
     }
-    for (auto& s : seen) {
-        s.r->opaque = s.opaque;
-        if (!s.opaque && !s.r->sliced()) setTrim(*s.r, s.x0, s.y0, s.x1, s.y1);
-    }
-    p.deferred = false;
     return true;
+}
+
+bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band) {
+    RegionScan scan(sprites_, page, pages_.at(static_cast<size_t>(page)).image.width);
+    if (!readBands(page, scan, band, error, 32)) return false;
+    scan.apply();
+    pages_[static_cast<size_t>(page)].deferred = false;
+    return true;
+}
+
+std::vector<bool> SpriteAtlas::decodePages(const std::vector<int>& pages, const PageBand& band,
+                                           std::vector<std::string>* errors) {
+    // Each page reads on a thread of its own, a few rows at a time, into two band buffers made here
+    // (what the threads allocate stays in their own arenas); this thread uploads the bands as they
+    // come, so no page is ever held whole and the slowest page sets the time.
+    constexpr int kRows = 8;
+    struct Band {
+        int y = 0, rows = 0;
+        std::vector<uint8_t> rgba;
+    };
+    struct Lane {
+        std::deque<Band> ready, free;
+        bool done = false, ok = false;
+        std::string error;
+        std::unique_ptr<RegionScan> scan;
+    };
+    std::vector<Lane> lanes(pages.size());
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        int page = pages[i];
+        if (!pages_.at(static_cast<size_t>(page)).deferred) {
+            lanes[i].done = lanes[i].ok = true;
+            continue;
+        }
+        int width = pages_[static_cast<size_t>(page)].image.width;
+        lanes[i].scan = std::make_unique<RegionScan>(sprites_, page, width);
+        for (int k = 0; k < 2; ++k) lanes[i].free.push_back({0, 0, std::vector<uint8_t>(static_cast<size_t>(width) * 4 * kRows)});
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (lanes[i].done) continue;
+        int page = pages[i];
+        workers.emplace_back([&, i, page] {
+            Lane& lane = lanes[i];
+            auto push = [&](int y, int rows, const uint8_t* rgba) {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return !lane.free.empty(); });
+                Band b = std::move(lane.free.front());
+                lane.free.pop_front();
+                lock.unlock();
+                b.y = y, b.rows = rows;
+                std::copy_n(rgba, b.rgba.size() / kRows * static_cast<size_t>(rows), b.rgba.begin());
+                lock.lock();
+                lane.ready.push_back(std::move(b));
+                cv.notify_all();
+            };
+            std::string err;
+            bool ok = readBands(page, *lane.scan, push, &err, kRows);
+            std::lock_guard lock(m);
+            lane.done = true, lane.ok = ok, lane.error = err;
+            cv.notify_all();
+        });
+    }
+    for (;;) {
+        std::unique_lock lock(m);
+        size_t next = lanes.size();
+        cv.wait(lock, [&] {
+            bool all = true;
+            for (size_t i = 0; i < lanes.size() && next == lanes.size(); ++i) {
+                if (!lanes[i].ready.empty()) next = i;
+                all = all && lanes[i].done;
+            }
+            return next < lanes.size() || all;
+        });
+        if (next == lanes.size()) break;
+        Band b = std::move(lanes[next].ready.front());
+        lanes[next].ready.pop_front();
+        lock.unlock();
+        band(next, b.y, b.rows, b.rgba.data());
+        lock.lock();
+        lanes[next].free.push_back(std::move(b));
+        cv.notify_all();
+    }
+    for (auto& w : workers) w.join();
+    std::vector<bool> ok(pages.size());
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        ok[i] = lanes[i].ok;
+        if (!ok[i] && errors) errors->push_back(lanes[i].error);
+        if (ok[i] && lanes[i].scan) {
+            lanes[i].scan->apply();
+            pages_[static_cast<size_t>(pages[i])].deferred = false;
+        }
+    }
+    return ok;
 }
 
 bool SpriteAtlas::decodePage(int page, std::string* error, const ImageBand& band) {

@@ -53,6 +53,12 @@ public:
     // the page then never holds a whole copy of its pixels. `band` is not called for a page whose
     // file no longer reads or changed size; after a fault midway the page stays deferred.
     bool decodePage(int page, std::string* error = nullptr, const ImageBand& band = {});
+    // Decodes deferred pages side by side, each on a thread of its own, passing their bands to
+    // `band` (with the page's place in `pages`) on the calling thread, each page's in row order;
+    // what does not decode is said in *errors and stays deferred. Whether each page decoded.
+    using PageBand = std::function<void(size_t index, int y, int rows, const uint8_t* rgba)>;
+    std::vector<bool> decodePages(const std::vector<int>& pages, const PageBand& band,
+                                  std::vector<std::string>* errors = nullptr);
 
     // In-memory pages and regions (tests, benchmarks).
     int addPage(std::string name, ImageRgba image);
@@ -77,6 +83,8 @@ public:
 
 private:
     void measureRegions(int page);  // opaque and trim of the page's regions, from its pixels
+    class RegionScan;
+    bool readBands(int page, RegionScan& scan, const ImageBand& band, std::string* error, int bandRows) const;
     bool streamPage(int page, std::string* error, const ImageBand& band);
     std::vector<Page> pages_;
     std::map<std::string, SpriteRegion> sprites_;

@@ -353,23 +353,86 @@ TEST_F(SpriteAtlasPages, ADecodeInBandsMeasuresRegionsAsTheWholePageDoes) {
                                   << R"("sliced": {"rect": [0, 38, 12, 30], "border": [2, 2, 2, 2]},)"
                                   << R"("half": {"rect": [0, 20, 20, 12]}, "flips": {"rect": [0, 30, 20, 40]},)"
                                   << R"("flipsSliced": {"rect": [0, 30, 20, 20], "border": [1, 1, 1, 1]}}})";
-    SpriteAtlas whole, banded;
-    banded.deferPixels = true;
+    SpriteAtlas whole, banded, sideBySide;
+    banded.deferPixels = sideBySide.deferPixels = true;
     ASSERT_TRUE(whole.loadPage((dir / "m.json").string()));
     ASSERT_TRUE(banded.loadPage((dir / "m.json").string()));
+    ASSERT_TRUE(sideBySide.loadPage((dir / "a.json").string()));
+    ASSERT_TRUE(sideBySide.loadPage((dir / "m.json").string()));
     int rowsSeen = 0;
     ASSERT_TRUE(banded.decodePage(0, nullptr, [&](int, int rows, const uint8_t*) { rowsSeen += rows; }));
     EXPECT_EQ(rowsSeen, 80);
     EXPECT_TRUE(banded.pages()[0].image.pixels.empty());  // passed on, not kept
     EXPECT_FALSE(banded.pages()[0].deferred);
-    for (const char* name : {"opaque", "boxed", "faint", "empty", "sliced", "half", "flips", "flipsSliced"}) {
-        const SpriteRegion &a = *whole.find(name), &b = *banded.find(name);
-        EXPECT_EQ(a.opaque, b.opaque) << name;
-        EXPECT_EQ(std::vector<int>(a.trim, a.trim + 4), std::vector<int>(b.trim, b.trim + 4)) << name;
-    }
+    EXPECT_EQ(sideBySide.decodePages({0, 1}, [](size_t, int, int, const uint8_t*) {}), (std::vector<bool>{true, true}));
+    for (const SpriteAtlas* decoded : {&banded, &sideBySide})
+        for (const char* name : {"opaque", "boxed", "faint", "empty", "sliced", "half", "flips", "flipsSliced"}) {
+            const SpriteRegion &a = *whole.find(name), &b = *decoded->find(name);
+            EXPECT_EQ(a.opaque, b.opaque) << name;
+            EXPECT_EQ(std::vector<int>(a.trim, a.trim + 4), std::vector<int>(b.trim, b.trim + 4)) << name;
+        }
+    EXPECT_TRUE(sideBySide.find("a_sprite")->opaque);
     EXPECT_TRUE(banded.find("opaque")->opaque);
     EXPECT_TRUE(banded.find("boxed")->trimmed());
     EXPECT_EQ(banded.find("flips")->trim[1], 2);  // opaque at its top, then the box down to row 66
+}
+
+TEST_F(SpriteAtlasPages, PagesDecodedSideBySidePassEachPageWholeInRowOrderAndKeepWhatFailsDeferred) {
+    ImageRgba tall{64, 256, {}};
+    for (size_t i = 0; i < 64u * 256 * 4; ++i) tall.pixels.push_back(static_cast<uint8_t>(i * 131 / 7));
+    ASSERT_TRUE(writePng((dir / "n.png").string(), tall));
+    std::ofstream(dir / "n.json") << R"({"image": "n.png", "sprites": {"n_sprite": {"rect": [0, 0, 64, 256]}}})";
+    page("z", 9, 9);
+    SpriteAtlas atlas;
+    atlas.deferPixels = true;
+    ASSERT_TRUE(atlas.loadDir(dir.string()));
+    ASSERT_EQ(atlas.pages().size(), 4u);  // a, b, n, z
+    std::ofstream(dir / "z.png") << "not a png";
+    std::vector<int> pages{0, 2, 3, 1};
+    std::vector<std::vector<uint8_t>> got(pages.size());
+    std::vector<int> nextRow(pages.size(), 0);
+    std::vector<std::string> errors;
+    auto ok = atlas.decodePages(pages, [&](size_t i, int y, int rows, const uint8_t* rgba) {
+        EXPECT_EQ(y, nextRow[i]) << pages[i];
+        nextRow[i] = y + rows;
+        int w = atlas.pages()[static_cast<size_t>(pages[i])].image.width;
+        got[i].insert(got[i].end(), rgba, rgba + static_cast<size_t>(rows) * w * 4);
+    }, &errors);
+    EXPECT_EQ(ok, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(got[1], tall.pixels);
+    EXPECT_EQ(nextRow[0], 8);
+    EXPECT_EQ(nextRow[3], 8);
+    EXPECT_EQ(got[0][0], 255);  // a is red
+    EXPECT_EQ(got[3][2], 255);  // b is blue
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("z.png"), std::string::npos) << errors[0];
+    EXPECT_TRUE(atlas.pages()[3].deferred);
+    EXPECT_FALSE(atlas.pages()[2].deferred);
+    EXPECT_FALSE(atlas.find("n_sprite")->opaque);
+}
+
+TEST_F(DeferredPages, TheFirstFramesPagesAreDecodedTogetherBeforeItAndOnlyThose) {
+    Object* solid = engine.createObject("solid", canvas);
+    solid->rect().setSize({100, 100});
+    solid->addComponent<Image>()->sprite = Sprite("solid");
+    Object* blue = engine.createObject("blue", canvas);
+    blue->rect().setSize({100, 100});
+    blue->addComponent<Image>()->sprite = Sprite("b_sprite");
+    Object* hidden = engine.createObject("hidden", canvas);  // page "a" is not drawn
+    hidden->rect().setSize({100, 100});
+    hidden->addComponent<Image>()->sprite = Sprite("a_sprite");
+    hidden->setActive(false);
+    renderer.decodePagesFor(engine, 1920, 1080);
+    EXPECT_EQ(backend.frames, 0);  // laid out, not drawn
+    ASSERT_EQ(backend.textures.size(), 2u);
+    EXPECT_TRUE(atlas->pages()[0].deferred);
+    EXPECT_FALSE(atlas->pages()[1].deferred);
+    EXPECT_FALSE(atlas->pages()[2].deferred);
+    EXPECT_TRUE(atlas->find("solid")->opaque);  // measured before the frame lays it out
+    renderer.draw(engine, 1920, 1080);
+    EXPECT_EQ(backend.frames, 1);
+    EXPECT_EQ(backend.textures.size(), 2u);  // nothing more to decode
+    for (auto& d : backend.draws) EXPECT_NE(d.texture, 0);
 }
 
 }  // namespace

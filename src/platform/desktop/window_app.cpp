@@ -298,6 +298,12 @@ void WindowApp::drawableSize(int* width, int* height) { SDL_GL_GetDrawableSize(w
 void WindowApp::draw() {
     int dw = 0, dh = 0;
     drawableSize(&dw, &dh);
+    if (firstFrameSeconds_ < 0) {
+        // The first frame waits for its pages: they decode side by side. What the decoding
+        // threads allocated goes back before the frame's own work adds to it.
+        renderer_->decodePagesFor(*engine_, dw, dh);
+        malloc_trim(0);
+    }
     renderer_->draw(*engine_, dw, dh);
 }
 
