@@ -29,8 +29,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JL_JOBS="${JL_JOBS:-$(nproc)}"
 
-# The window front-end: SDL2, OpenGL ES 2 / EGL, and the image and font headers it reads assets with.
-JL_DESKTOP_PACKAGES=(libsdl2-dev libgles-dev libegl-dev libstb-dev libcurl4-openssl-dev)
+# The window front-end: SDL2, OpenGL ES 2 / EGL, and the image and font libraries it reads assets with.
+JL_DESKTOP_PACKAGES=(libsdl2-dev libgles-dev libegl-dev libstb-dev libpng-dev libcurl4-openssl-dev)
 # The window test: a virtual X display and Mesa's software GL.
 JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa0)
 # Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.
