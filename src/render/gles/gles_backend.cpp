@@ -217,9 +217,12 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glDisable(GL_CULL_FACE);
     glStencilMask(0xFF);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (earlyFlush_) glFlush();
+    // Software GL clears only when the first draw does not cover the drawable anyway.
+    clearPending_ = true;
+    if (!earlyFlush_) clearNow();
     flushAfterDraw_ = earlyFlush_;
+    viewportIsDrawable_ = vp == PixelRect{0, 0, dw, dh};
+    for (int i = 0; i < 4; ++i) xform_[i] = xf[i];
     glViewport(vp.x, vp.y, vp.w, vp.h);
     glEnable(GL_BLEND);
     blend_ = true;
@@ -238,6 +241,34 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glEnableVertexAttribArray(2);
     base_ = -1;
     stencilDepth_ = 0;
+}
+
+void GlesBackend::clearNow() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (earlyFlush_) glFlush();
+}
+
+bool GlesBackend::covers(const RenderVertex* v, int quads) const {
+    if (!viewportIsDrawable_) return false;  // the bars around the canvas take the clear colour
+    for (int q = 0; q < quads; ++q) {
+        const RenderVertex* c = v + static_cast<ptrdiff_t>(q) * 4;  // bottom-left, top-left, top-right, bottom-right
+        if (c[0].x != c[1].x || c[2].x != c[3].x || c[0].y != c[3].y || c[1].y != c[2].y) continue;
+        float x0 = c[0].x * xform_[0] + xform_[2], x1 = c[2].x * xform_[0] + xform_[2];
+        float y0 = c[0].y * xform_[1] + xform_[3], y1 = c[1].y * xform_[1] + xform_[3];
+        if (std::min(x0, x1) <= -1 && std::max(x0, x1) >= 1 && std::min(y0, y1) <= -1 && std::max(y0, y1) >= 1) return true;
+    }
+    return false;
+}
+
+void GlesBackend::clearUnlessCovered(const RenderVertex* v, int quads, bool blend) {
+    if (!clearPending_) return;
+    if (!blend && covers(v, quads)) {
+        clearPending_ = false;
+        return;
+    }
+    clearNow();
 }
 
 void GlesBackend::setFrameVertices(const RenderVertex* v, int quads) {
@@ -315,6 +346,7 @@ void GlesBackend::drawRangeOnly(const RenderVertex* v, int n) {
 
 void GlesBackend::setScissor(const PixelRect* r) {
     GlTimer timer{glSeconds_};
+    clearNow();  // the clear is the whole drawable's
     if (!r) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -329,6 +361,7 @@ void GlesBackend::drawTextured(TextureId t, const RenderVertex* v, int n, bool b
     auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
     const RenderVertex* end = v + static_cast<ptrdiff_t>(n) * 4;
     bool white = std::all_of(v, end, [](const RenderVertex& x) { return x.rgba == 0xffffffffu; });
+    clearUnlessCovered(v, n, blend);
     use(isAlpha(id) ? alpha_.id : white ? plain_.id : textured_.id, blend);
     bindTexture(id);
     drawRange(v, n);
@@ -341,6 +374,7 @@ void GlesBackend::drawOpaqueQuads(TextureId t, const RenderVertex* v, int n) { d
 void GlesBackend::drawSolidQuads(const RenderVertex* v, int n, bool opaque) {
     if (!ok() || n <= 0) return;
     GlTimer timer{glSeconds_};
+    clearUnlessCovered(v, n, !opaque);
     use(solid_.id, !opaque);
     drawRange(v, n);
 }
@@ -352,6 +386,7 @@ void GlesBackend::stencilQuad(const RenderVertex quad[4]) {
 }
 
 void GlesBackend::pushStencil(const RenderVertex quad[4]) {
+    clearNow();
     if (!stencilCleared_) {
         // Every stencil write is undone by its pop, so the stencil needs clearing only once, and
         // only where masks are rotated: untouched, software GL never makes its pages resident.

@@ -22,7 +22,8 @@ public:
     bool ok() const { return textured_.id != 0; }
     // Software GL (llvmpipe) rasterizes on its worker threads only what has been flushed. Flushing
     // the clear and the frame's first draw (mostly the backdrop) lets them fill those while the
-    // main thread goes on with the rest of the frame. On by default where GL_RENDERER is llvmpipe;
+    // main thread goes on with the rest of the frame; and a clear that the first draw covers with
+    // opaque pixels is left out. On by default where GL_RENDERER is llvmpipe;
     // a GPU, or a tiler that would store and reload its tiles, is better left to flush at the swap.
     void setEarlyFlush(bool on) { earlyFlush_ = on; }
     bool earlyFlush() const { return earlyFlush_; }
@@ -42,7 +43,7 @@ public:
     void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
     void drawSolidQuads(const RenderVertex* vertices, int quadCount, bool opaque) override;
     void setFrameVertices(const RenderVertex* vertices, int quadCount) override;
-    void endFrame() override {}
+    void endFrame() override { clearNow(); }
 
     // The drawable's pixels as drawn so far (rows top to bottom).
     ImageRgba readPixels() const;
@@ -59,6 +60,10 @@ private:
         ~GlTimer() { sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
     };
     void stencilQuad(const RenderVertex quad[4]);
+    void clearNow();  // the frame's clear, if it is still to be done
+    // Whether an opaque draw's quads leave nothing of the drawable for the clear to show.
+    bool covers(const RenderVertex* v, int quads) const;
+    void clearUnlessCovered(const RenderVertex* v, int quads, bool blend);
     void drawRange(const RenderVertex* v, int quads);  // and the early flush after the frame's first
     void drawRangeOnly(const RenderVertex* v, int quads);
     // A texture's quads (0: the white one), blended or not.
@@ -86,6 +91,8 @@ private:
     bool stencilCleared_ = false;
     bool earlyFlush_ = false;
     bool flushAfterDraw_ = false;  // the frame's first draw is still to come
+    bool clearPending_ = false, viewportIsDrawable_ = false;
+    float xform_[4] = {};
     int drawableW_ = 0, drawableH_ = 0;
 };
 
