@@ -193,9 +193,9 @@ bool SpriteAtlas::streamPage(int page, std::string* error, const ImageBand& band
 
 std::vector<bool> SpriteAtlas::decodePages(const std::vector<int>& pages, const PageBand& band,
                                            std::vector<std::string>* errors) {
-    // Each page reads on a thread of its own, a few rows at a time, into two band buffers made here
-    // (what the threads allocate stays in their own arenas); this thread uploads the bands as they
-    // come, so no page is ever held whole and the slowest page sets the time.
+    // Each page but one reads on a thread of its own, a few rows at a time, into two band buffers
+    // made here (what the threads allocate stays in their own arenas); this thread uploads the bands
+    // as they come, so no page is ever held whole and the slowest page sets the time.
     constexpr int kRows = 8;
     struct Band {
         int y = 0, rows = 0;
@@ -219,10 +219,19 @@ std::vector<bool> SpriteAtlas::decodePages(const std::vector<int>& pages, const 
         }
         int width = pages_[static_cast<size_t>(page)].image.width;
         lanes[i].scan = std::make_unique<RegionScan>(sprites_, page, width);
-        for (int k = 0; k < 2; ++k) lanes[i].free.push_back({0, 0, std::vector<uint8_t>(static_cast<size_t>(width) * 4 * kRows)});
+    }
+    // The smallest page reads on this thread, between the others' uploads: one thread fewer.
+    size_t own = lanes.size();
+    auto pixels = [&](size_t i) { return static_cast<size_t>(pages_[static_cast<size_t>(pages[i])].image.width) * pages_[static_cast<size_t>(pages[i])].image.height; };
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (!lanes[i].done && (own == lanes.size() || pixels(i) < pixels(own))) own = i;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (lanes[i].done || i == own) continue;
+        size_t width = static_cast<size_t>(pages_[static_cast<size_t>(pages[i])].image.width);
+        for (int k = 0; k < 2; ++k) lanes[i].free.push_back({0, 0, std::vector<uint8_t>(width * 4 * kRows)});
     }
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (lanes[i].done) continue;
+        if (lanes[i].done || i == own) continue;
         int page = pages[i];
         workers.emplace_back([&, i, page] {
             Lane& lane = lanes[i];
@@ -245,18 +254,22 @@ std::vector<bool> SpriteAtlas::decodePages(const std::vector<int>& pages, const 
             cv.notify_all();
         });
     }
-    for (;;) {
+    // Uploads one band another thread has read; false when none is ready (and, with `wait`, when
+    // every page has finished).
+    auto uploadOne = [&](bool wait) {
         std::unique_lock lock(m);
         size_t next = lanes.size();
-        cv.wait(lock, [&] {
+        auto ready = [&] {
             bool all = true;
             for (size_t i = 0; i < lanes.size() && next == lanes.size(); ++i) {
                 if (!lanes[i].ready.empty()) next = i;
                 all = all && lanes[i].done;
             }
             return next < lanes.size() || all;
-        });
-        if (next == lanes.size()) break;
+        };
+        if (wait) cv.wait(lock, ready);
+        else ready();
+        if (next == lanes.size()) return false;
         Band b = std::move(lanes[next].ready.front());
         lanes[next].ready.pop_front();
         lock.unlock();
@@ -264,7 +277,18 @@ std::vector<bool> SpriteAtlas::decodePages(const std::vector<int>& pages, const 
         lock.lock();
         lanes[next].free.push_back(std::move(b));
         cv.notify_all();
+        return true;
+    };
+    if (own < lanes.size()) {
+        std::string err;
+        bool ok = readBands(pages[own], *lanes[own].scan, [&](int y, int rows, const uint8_t* rgba) {
+            band(own, y, rows, rgba);
+            while (uploadOne(false)) {}
+        }, &err, kRows);
+        std::lock_guard lock(m);
+        lanes[own].done = true, lanes[own].ok = ok, lanes[own].error = err;
     }
+    while (uploadOne(true)) {}
     for (auto& w : workers) w.join();
     std::vector<bool> ok(pages.size());
     for (size_t i = 0; i < lanes.size(); ++i) {

@@ -53,7 +53,8 @@ public:
     // the page then never holds a whole copy of its pixels. `band` is not called for a page whose
     // file no longer reads or changed size; after a fault midway the page stays deferred.
     bool decodePage(int page, std::string* error = nullptr, const ImageBand& band = {});
-    // Decodes deferred pages side by side, each on a thread of its own, passing their bands to
+    // Decodes deferred pages side by side, all but the smallest on a thread of its own (that one
+    // on the calling thread, between the others' bands), passing their bands to
     // `band` (with the page's place in `pages`) on the calling thread, each page's in row order;
     // what does not decode is said in *errors and stays deferred. Whether each page decoded.
     using PageBand = std::function<void(size_t index, int y, int rows, const uint8_t* rgba)>;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "engine/engine.h"
@@ -382,33 +383,36 @@ TEST_F(SpriteAtlasPages, PagesDecodedSideBySidePassEachPageWholeInRowOrderAndKee
     for (size_t i = 0; i < 64u * 256 * 4; ++i) tall.pixels.push_back(static_cast<uint8_t>(i * 131 / 7));
     ASSERT_TRUE(writePng((dir / "n.png").string(), tall));
     std::ofstream(dir / "n.json") << R"({"image": "n.png", "sprites": {"n_sprite": {"rect": [0, 0, 64, 256]}}})";
-    page("z", 9, 9);
-    SpriteAtlas atlas;
-    atlas.deferPixels = true;
-    ASSERT_TRUE(atlas.loadDir(dir.string()));
-    ASSERT_EQ(atlas.pages().size(), 4u);  // a, b, n, z
-    std::ofstream(dir / "z.png") << "not a png";
-    std::vector<int> pages{0, 2, 3, 1};
-    std::vector<std::vector<uint8_t>> got(pages.size());
-    std::vector<int> nextRow(pages.size(), 0);
-    std::vector<std::string> errors;
-    auto ok = atlas.decodePages(pages, [&](size_t i, int y, int rows, const uint8_t* rgba) {
-        EXPECT_EQ(y, nextRow[i]) << pages[i];
-        nextRow[i] = y + rows;
-        int w = atlas.pages()[static_cast<size_t>(pages[i])].image.width;
-        got[i].insert(got[i].end(), rgba, rgba + static_cast<size_t>(rows) * w * 4);
-    }, &errors);
-    EXPECT_EQ(ok, (std::vector<bool>{true, true, false, true}));
-    EXPECT_EQ(got[1], tall.pixels);
-    EXPECT_EQ(nextRow[0], 8);
-    EXPECT_EQ(nextRow[3], 8);
-    EXPECT_EQ(got[0][0], 255);  // a is red
-    EXPECT_EQ(got[3][2], 255);  // b is blue
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("z.png"), std::string::npos) << errors[0];
-    EXPECT_TRUE(atlas.pages()[3].deferred);
-    EXPECT_FALSE(atlas.pages()[2].deferred);
-    EXPECT_FALSE(atlas.find("n_sprite")->opaque);
+    // The smallest page reads on the calling thread: first a, then the broken z.
+    for (std::vector<int> pages : {std::vector<int>{0, 2, 3, 1}, std::vector<int>{3, 2, 0, 1}}) {
+        page("z", 9, 9);
+        SpriteAtlas atlas;
+        atlas.deferPixels = true;
+        ASSERT_TRUE(atlas.loadDir(dir.string()));
+        ASSERT_EQ(atlas.pages().size(), 4u);  // a, b, n, z
+        std::ofstream(dir / "z.png") << "not a png";
+        std::map<int, std::vector<uint8_t>> got;
+        std::map<int, int> nextRow;
+        std::vector<std::string> errors;
+        auto ok = atlas.decodePages(pages, [&](size_t i, int y, int rows, const uint8_t* rgba) {
+            int p = pages[i];
+            EXPECT_EQ(y, nextRow[p]) << p;
+            nextRow[p] = y + rows;
+            int w = atlas.pages()[static_cast<size_t>(p)].image.width;
+            got[p].insert(got[p].end(), rgba, rgba + static_cast<size_t>(rows) * w * 4);
+        }, &errors);
+        for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(ok[i], pages[i] != 3) << pages[i];
+        EXPECT_EQ(got[2], tall.pixels);
+        EXPECT_EQ(nextRow[0], 8);
+        EXPECT_EQ(nextRow[1], 8);
+        EXPECT_EQ(got[0][0], 255);  // a is red
+        EXPECT_EQ(got[1][2], 255);  // b is blue
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("z.png"), std::string::npos) << errors[0];
+        EXPECT_TRUE(atlas.pages()[3].deferred);
+        EXPECT_FALSE(atlas.pages()[2].deferred);
+        EXPECT_FALSE(atlas.find("n_sprite")->opaque);
+    }
 }
 
 TEST_F(DeferredPages, TheFirstFramesPagesAreDecodedTogetherBeforeItAndOnlyThose) {
