@@ -22,8 +22,9 @@ void GlyphAtlas::clear() {
     penX_ = 2 + kWhite;
     penY_ = 1;
     rowH_ = kWhite + 1;
+    // Only the white patch's rows: the rest is uploaded as glyphs reach it.
     dirtyMin_ = 0;
-    dirtyMax_ = size_;
+    dirtyMax_ = std::min(size_, 2 + kWhite);
 }
 
 float GlyphAtlas::quantize(float px) {
@@ -61,7 +62,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::get(uint32_t cp, float pixelSize) {
             alpha_[static_cast<size_t>(penY_ + y) * size_ + penX_ + x] = bm.alpha[static_cast<size_t>(y) * bm.width + x];
     if (h > 0) {
         dirtyMin_ = std::min(dirtyMin_ == dirtyMax_ ? penY_ : dirtyMin_, penY_);
-        dirtyMax_ = std::max(dirtyMax_, penY_ + h);
+        // With the empty row under it, which filtering reaches.
+        dirtyMax_ = std::max(dirtyMax_, std::min(size_, penY_ + h + 1));
     }
     penX_ += w + 1;
     rowH_ = std::max(rowH_, h);

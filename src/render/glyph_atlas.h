@@ -32,7 +32,9 @@ public:
     std::span<const uint8_t> alpha() const { return {alpha_.get(), static_cast<size_t>(size_) * size_}; }
     int size() const { return size_; }  // pixels a side
     const std::shared_ptr<const TrueTypeFont>& font() const { return font_; }
-    // Rows changed since the last takeDirty (y, rows); rows == 0 when nothing changed.
+    // Rows changed since the last takeDirty (y, rows); rows == 0 when nothing changed. Every row a
+    // glyph (or the white patch) can be sampled from is in it once, so a texture made empty and
+    // given only these rows draws as one given the whole atlas.
     std::pair<int, int> takeDirty();
     int resets() const { return resets_; }
     int glyphCount() const { return static_cast<int>(glyphs_.size()); }

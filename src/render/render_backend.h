@@ -39,7 +39,10 @@ public:
     virtual void destroyTexture(TextureId t) = 0;
     // A white texture with an alpha of one byte a pixel (the glyphs): a backend may keep it at a
     // quarter of the memory. By default it becomes an RGBA one.
+    // Null alpha: its rows are given by updateAlphaTexture before they are drawn.
     virtual TextureId createAlphaTexture(int width, int height, const uint8_t* alpha) {
+        std::vector<uint8_t> none;
+        if (!alpha) none.assign(static_cast<size_t>(width) * height, 0), alpha = none.data();
         std::vector<uint8_t> rgba = whiteWithAlpha(alpha, static_cast<size_t>(width) * height);
         return createTexture(width, height, rgba.data());
     }

@@ -195,8 +195,8 @@ void Renderer::decodePagesFor(const Engine& e, int dw, int dh) {
 TextureId Renderer::glyphTexture() {
     if (!glyphTexture_ && glyphs_) {
         int n = glyphs_->size();
-        glyphTexture_ = backend_.createAlphaTexture(n, n, glyphs_->alpha().data());
-        glyphs_->takeDirty();
+        // Made empty: submit uploads the rows glyphs fill as they come, so the rest takes no memory.
+        glyphTexture_ = backend_.createAlphaTexture(n, n, nullptr);
         float uv = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(n);
         whites_.push_back({glyphTexture_, TexRef{glyphTexture_, uv, uv, uv, uv}});
     }

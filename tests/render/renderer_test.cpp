@@ -588,5 +588,37 @@ TEST(GlyphAtlas, StartsOverWhenFullAfterLettingTheCallerDraw) {
     EXPECT_LE(g.y + g.h, 128);
 }
 
+// A texture made empty (here full of junk) and given only the dirty rows holds what the atlas holds
+// in every row a drawn glyph or the white patch is sampled from (a row over and under included, for
+// filtering), across a reset too.
+TEST(GlyphAtlas, TheDirtyRowsCoverEveryRowAGlyphIsSampledFrom) {
+    constexpr int n = 128;
+    GlyphAtlas atlas(gameFont(), n);
+    std::vector<uint8_t> texture(n * n, 0xAB);
+    auto upload = [&] {
+        auto [y, rows] = atlas.takeDirty();
+        std::copy_n(atlas.alpha().data() + y * n, rows * n, texture.begin() + y * n);
+    };
+    std::vector<GlyphAtlas::Glyph> drawn;
+    atlas.onReset = [&] {  // the caller draws what it holds, then those glyphs are gone
+        upload();
+        drawn.clear();
+    };
+    int i = 0;
+    for (uint32_t cp : decodeUtf8("果冻金币奶茶顾客直播Jelly")) {
+        drawn.push_back(atlas.get(cp, 40));
+        if (++i % 3 == 0) upload();  // a frame's worth
+    }
+    upload();
+    ASSERT_GE(atlas.resets(), 1);
+    auto same = [&](int y0, int y1) {
+        for (int y = std::max(0, y0); y < std::min(n, y1); ++y)
+            if (!std::equal(texture.begin() + y * n, texture.begin() + (y + 1) * n, atlas.alpha().data() + y * n)) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(0, 2 + GlyphAtlas::kWhite));
+    for (auto& g : drawn) EXPECT_TRUE(same(g.y - 1, g.y + g.h + 1)) << "glyph at row " << g.y;
+}
+
 }  // namespace
 }  // namespace jl
