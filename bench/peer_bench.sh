@@ -4,7 +4,8 @@
 # For each game scene (assets/scenes/build.json) and the Busy render fixture the game first dumps one
 # frame (--dump-frame: its draws, textures, blending and clips); then JL_PEER_ROUNDS interleaved
 # rounds (default 5) run the game's --bench on the scene and the peer on the dumped frame, each in a
-# process of its own and in turns first, JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
+# process of its own, both at once in windows side by side that take turns at their timed blocks,
+# JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
 # GL path (JL_GL: auto, glx or egl; default auto). Both time their frames the same way (alternating
 # with clear-only blocks) and read their peak RSS and start to first frame the same way. Prints one
 # line a figure, "figure | value | target": the medians of the rounds; the fps ratio is the median
@@ -30,14 +31,27 @@ if [ "${1:-}" = --inner ]; then
             { echo "peer_bench: $s did not dump:" >&2; tail -3 "$out/dump_$s.log" >&2; continue; }
         game() {
             # shellcheck disable=SC2086
-            SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/bench_$s.jls" 2>/dev/null |
+            JL_BENCH_TURNS=$1 SDL_AUDIODRIVER=dummy "$bin" --size 1280x720 --mute --gl "$gl" $args --script "$out/bench_$s.jls" 2>/dev/null |
                 grep '"bench"' | tail -1 >>"$out/game_$s.json"
         }
-        peer() { "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"; }
+        peer() { JL_BENCH_TURNS=$1 "$peer" "$out/dump_$s" --bench "$frames" --size 1280x720 --gl "$gl" 2>/dev/null | grep '^{"' | tail -1 >>"$out/peer_$s.json"; }
         r=1
         while [ "$r" -le "$rounds" ]; do
-            # Who goes first changes every round: the second of two runs tends to be a little faster.
-            if [ $((r % 2)) -eq 1 ]; then game; peer; else peer; game; fi
+            # Both at once, their windows side by side, timing their blocks by turns (JL_BENCH_TURNS):
+            # a burst of other load on a shared machine falls on both alike. The game starts when
+            # the peer has drawn its first frames and waits for its turn, so that neither start is
+            # slowed by the other's; the game's timed block comes first.
+            rm -f "$out/to_game" "$out/to_peer"
+            mkfifo "$out/to_game" "$out/to_peer"
+            exec 3<>"$out/to_game"  # a read-write open waits for nobody
+            printf t >&3
+            peer "$out/to_peer,$out/to_game" &
+            p=$!
+            sleep 1.5
+            game "$out/to_game,$out/to_peer" &
+            g=$!
+            wait "$g" "$p"
+            exec 3>&-
             r=$((r + 1))
         done
     done
@@ -58,7 +72,7 @@ bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 peer=$(cd "$(dirname "$peer")" && pwd)/$(basename "$peer")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" --inner "$bin" "$peer" "$out" "$root"
+xvfb-run -a -s "-screen 0 3840x720x24" sh "$0" --inner "$bin" "$peer" "$out" "$root"
 python3 - "$out" "$root/assets/scenes/build.json" <<'PY'
 import json, os, re, statistics, sys
 out = sys.argv[1]

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL_Init: ") + SDL_GetError());
-    SDL_Window* window = SDL_CreateWindow("SDL_Renderer peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    // At the screen's left: the peer bench runs the game's window, centred, beside it by turns.
+    SDL_Window* window = SDL_CreateWindow("SDL_Renderer peer", 0, 0, width, height,
                                           SDL_WINDOW_OPENGL);
     if (!window) return fail(std::string("SDL_CreateWindow: ") + SDL_GetError());
     SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -210,9 +211,12 @@ int main(int argc, char** argv) {
     constexpr int kBlock = 20;
     std::vector<double> ratios;
     double sceneTime = 0, clearTime = 0;
+    jl::BenchTurns turns;
     for (int done = 0; done < frames; done += kBlock) {
         int n = std::min(kBlock, frames - done);
+        turns.wait();
         double c = timed(clearFrame, n), s = timed(sceneFrame, n);
+        turns.pass();
         clearTime += c;
         sceneTime += s;
         ratios.push_back(c / s);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/desktop/window_app.h"
+#include "platform/desktop/window_probes.h"
 #include "render/gles/gles_backend.h"
 
 namespace jl {
@@ -78,9 +79,12 @@ int WindowApp::runBench(int frames) {
     std::vector<double> ratios;
     double sceneTime = 0, clearTime = 0;
     int done = 0;
+    BenchTurns turns;
     while (done < frames) {
         int n = std::min(kBlock, frames - done);
+        turns.wait();
         double c = clearBlock(n), sc = sceneBlock(n, true);
+        turns.pass();
         clearTime += c;
         sceneTime += sc;
         ratios.push_back(c / sc);
