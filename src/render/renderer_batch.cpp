@@ -54,6 +54,12 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
     Rect qb = quadBounds(c);
     ++stats_.quads;
     opaque = opaque && qb.width * qb.height >= kOpaqueMinShare * box_.canvas.width * box_.canvas.height;
+    // An opaque quad over the whole canvas hides all drawn before it (nothing shows outside the
+    // canvas): those go, and the frame starts with the backdrop. Only before any clip command.
+    if (opaque && clips_.size() == 1 && commands_.empty() && coversCanvas(c)) {
+        for (auto& b : batches_) spare_.push_back(std::move(b));
+        batches_.clear();
+    }
     int target = -1;
     int lowest = std::max(0, static_cast<int>(batches_.size()) - kBatchLookBack);
     for (int i = static_cast<int>(batches_.size()) - 1; i >= lowest; --i) {
@@ -90,6 +96,15 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
     b.vertices.push_back({c[3].x, c[3].y, u1, v1, rgba});
     b.bounds = unite(b.bounds, qb);
     b.quadBounds.push_back(qb);
+}
+
+bool Renderer::coversCanvas(const Vec2 c[4]) const {
+    // bottom-left, top-left, top-right, bottom-right: axis-aligned only
+    if (c[0].x != c[1].x || c[2].x != c[3].x || c[0].y != c[3].y || c[1].y != c[2].y) return false;
+    const Rect& k = box_.canvas;
+    float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+    float y0 = std::min(c[0].y, c[1].y), y1 = std::max(c[0].y, c[1].y);
+    return x0 <= k.x && y0 <= k.y && x1 >= k.x + k.width && y1 >= k.y + k.height;
 }
 
 void Renderer::flush() {

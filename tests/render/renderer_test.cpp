@@ -445,7 +445,7 @@ TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSp
     renderer.setAtlas(atlasWithSolid());
     image("Bg", "solid", {0, 0}, {1920, 1080});
     image("Over", "a1", {0, 0}, {100, 100});
-    image("Bg2", "solid", {0, 0}, {1920, 1080});  // above the sprite: must not join the first background
+    image("Bg2", "solid", {0, 0}, {1800, 1000});  // above the sprite: must not join the first background
     draw();
     ASSERT_EQ(draws().size(), 3u);
     EXPECT_TRUE(draws()[0].opaque);
@@ -458,6 +458,50 @@ TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSp
     EXPECT_FLOAT_EQ(v[0].v, 47.5f / 64);
     EXPECT_FLOAT_EQ(v[2].u, 47.5f / 64);
     EXPECT_FLOAT_EQ(v[2].v, 32.5f / 64);
+}
+
+TEST_F(RendererTest, AnOpaqueQuadOverTheWholeCanvasLeavesOutWhatItHides) {
+    renderer.setAtlas(atlasWithSolid());
+    struct Case {
+        const char* name;
+        float alpha, rotation;
+        Vec2 size;
+        bool masked;  // the backdrop inside a (scissor) mask
+        bool hidden;  // the sprite under the backdrop left out
+    } cases[] = {
+        {"opaque over the canvas", 1, 0, {1920, 1080}, false, true},
+        {"larger than the canvas", 1, 0, {2400, 1400}, false, true},
+        {"translucent", 0.9f, 0, {1920, 1080}, false, false},
+        {"a little short of the canvas", 1, 0, {1900, 1080}, false, false},
+        {"rotated, its bounds over the canvas", 1, 10, {2400, 1400}, false, false},
+        {"inside a mask", 1, 0, {1920, 1080}, true, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* root = engine.createObject("Root", canvas);
+        root->rect().setSize({1920, 1080});
+        image("Under", "b1", {0, 0}, {100, 100}, root);  // another page: a batch of its own
+        Object* parent = root;
+        if (c.masked) {
+            parent = engine.createObject("Mask", root);
+            parent->rect().setSize({1920, 1080});
+            parent->addComponent<Mask>();
+        }
+        Object* bg = image("Bg", "solid", {0, 0}, c.size, parent);
+        bg->getComponent<Image>()->color.a = c.alpha;
+        bg->rect().setLocalRotation(c.rotation);
+        image("Over", "b1", {0, 0}, {100, 100}, root);
+        draw();
+        ASSERT_FALSE(draws().empty());
+        // "Under" and "Over" share a page the backdrop does not: drawn, "Under" is the first draw.
+        bool underDrawn = draws().size() >= 3 && draws()[0].texture == draws().back().texture;
+        EXPECT_EQ(underDrawn, !c.hidden);
+        if (c.hidden) {
+            ASSERT_EQ(draws().size(), 2u);  // the backdrop, then the sprite over it
+            EXPECT_TRUE(draws()[0].opaque);
+        }
+        root->setActive(false);
+    }
 }
 
 TEST_F(RendererTest, LargePlainRectanglesDrawWithoutATextureAndSmallOnesJoinTheSpritesBatch) {
@@ -473,9 +517,9 @@ TEST_F(RendererTest, LargePlainRectanglesDrawWithoutATextureAndSmallOnesJoinTheS
         {"a small rectangle", {100, 100}, 1.f, 1, false},  // the page's white patch, in the page's batch
     };
     for (auto& c : cases) {
-        Object* icon = image("Icon", "a1", {-800, 400}, {50, 50});
         Object* plain = image("Plain", nullptr, {0, 0}, c.size);
         plain->getComponent<Image>()->color.a = c.alpha;
+        Object* icon = image("Icon", "a1", {-800, 400}, {50, 50});  // over it: an opaque backdrop hides what is under
         draw();
         const RecordingBackend::Draw* d = nullptr;
         for (auto& x : draws())
