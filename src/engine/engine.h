@@ -246,6 +246,8 @@ public:
     bool hasInvocation(const Component& c, const std::string& name) const;
     Scene* keptScene() const { return kept_.get(); }
     void attachRoot(std::unique_ptr<Object> o, Scene* scene);
+    // A new object's place: last child of `parent`, or a root of the active scene without one.
+    Object* adopt(std::unique_ptr<Object> o, Object* parent);
     std::unique_ptr<Object> detach(Object& o);
 
 private:

@@ -45,7 +45,10 @@ std::unique_ptr<Object> Engine::detach(Object& o) {
 }
 
 Object* Engine::createObject(std::string name, Object* parent) {
-    auto o = std::make_unique<Object>(std::move(name));
+    return adopt(std::make_unique<Object>(std::move(name)), parent);
+}
+
+Object* Engine::adopt(std::unique_ptr<Object> o, Object* parent) {
     Object* raw = o.get();
     if (parent) {
         raw->parent_ = parent;
@@ -169,14 +172,7 @@ Object* Engine::instantiate(const Object& original, Object* parent) {
         const ComponentType* t = type(from->typeName());
         if (t && t->copy) t->copy(*from, *to, map);
     }
-    Object* raw = copy.get();
-    if (parent) {
-        raw->parent_ = parent;
-        raw->rect_.setParentRect(&parent->rect_);
-        parent->children_.push_back(std::move(copy));
-    } else {
-        attachRoot(std::move(copy), active_);
-    }
+    Object* raw = adopt(std::move(copy), parent);
     raw->refreshSubtree();
     return raw;
 }
