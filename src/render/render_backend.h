@@ -3,6 +3,7 @@
 // keeps them for tests and benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct RenderVertex {
 inline uint32_t packColor(Color c) {
     auto ch = [](float f) -> uint32_t { return static_cast<uint32_t>((f <= 0 ? 0 : f >= 1 ? 1 : f) * 255.f + 0.5f); };
     return ch(c.r) | ch(c.g) << 8 | ch(c.b) << 16 | ch(c.a) << 24;
+}
+
+// The lowest and the highest corner of a quad (bottom-left, top-left, top-right, bottom-right:
+// anything with x and y) when its edges are axis-aligned; false for a turned or sheared one.
+template <class Corner>
+bool axisAlignedCorners(const Corner c[4], Vec2* lo, Vec2* hi) {
+    if (c[0].x != c[1].x || c[2].x != c[3].x || c[0].y != c[3].y || c[1].y != c[2].y) return false;
+    *lo = {std::min(c[0].x, c[2].x), std::min(c[0].y, c[1].y)};
+    *hi = {std::max(c[0].x, c[2].x), std::max(c[0].y, c[1].y)};
+    return true;
 }
 
 using TextureId = int;  // 0 is no texture

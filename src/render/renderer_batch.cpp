@@ -99,12 +99,9 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
 }
 
 bool Renderer::coversCanvas(const Vec2 c[4]) const {
-    // bottom-left, top-left, top-right, bottom-right: axis-aligned only
-    if (c[0].x != c[1].x || c[2].x != c[3].x || c[0].y != c[3].y || c[1].y != c[2].y) return false;
+    Vec2 lo, hi;
     const Rect& k = box_.canvas;
-    float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
-    float y0 = std::min(c[0].y, c[1].y), y1 = std::max(c[0].y, c[1].y);
-    return x0 <= k.x && y0 <= k.y && x1 >= k.x + k.width && y1 >= k.y + k.height;
+    return axisAlignedCorners(c, &lo, &hi) && lo.x <= k.x && lo.y <= k.y && hi.x >= k.x + k.width && hi.y >= k.y + k.height;
 }
 
 void Renderer::flush() {

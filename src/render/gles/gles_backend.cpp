@@ -253,10 +253,10 @@ void GlesBackend::clearNow() {
 bool GlesBackend::covers(const RenderVertex* v, int quads) const {
     if (!viewportIsDrawable_) return false;  // the bars around the canvas take the clear colour
     for (int q = 0; q < quads; ++q) {
-        const RenderVertex* c = v + static_cast<ptrdiff_t>(q) * 4;  // bottom-left, top-left, top-right, bottom-right
-        if (c[0].x != c[1].x || c[2].x != c[3].x || c[0].y != c[3].y || c[1].y != c[2].y) continue;
-        float x0 = c[0].x * xform_[0] + xform_[2], x1 = c[2].x * xform_[0] + xform_[2];
-        float y0 = c[0].y * xform_[1] + xform_[3], y1 = c[1].y * xform_[1] + xform_[3];
+        Vec2 lo, hi;
+        if (!axisAlignedCorners(v + static_cast<ptrdiff_t>(q) * 4, &lo, &hi)) continue;
+        float x0 = lo.x * xform_[0] + xform_[2], x1 = hi.x * xform_[0] + xform_[2];
+        float y0 = lo.y * xform_[1] + xform_[3], y1 = hi.y * xform_[1] + xform_[3];
         if (std::min(x0, x1) <= -1 && std::max(x0, x1) >= 1 && std::min(y0, y1) <= -1 && std::max(y0, y1) >= 1) return true;
     }
     return false;
@@ -359,10 +359,14 @@ void GlesBackend::drawTextured(TextureId t, const RenderVertex* v, int n, bool b
     if (!ok() || n <= 0) return;
     GlTimer timer{glSeconds_};
     auto id = static_cast<unsigned>(t ? t : static_cast<TextureId>(white_));
-    const RenderVertex* end = v + static_cast<ptrdiff_t>(n) * 4;
-    bool white = std::all_of(v, end, [](const RenderVertex& x) { return x.rgba == 0xffffffffu; });
     clearUnlessCovered(v, n, blend);
-    use(isAlpha(id) ? alpha_.id : white ? plain_.id : textured_.id, blend);
+    unsigned program = alpha_.id;
+    if (!isAlpha(id)) {
+        const RenderVertex* end = v + static_cast<ptrdiff_t>(n) * 4;
+        bool white = std::all_of(v, end, [](const RenderVertex& x) { return x.rgba == 0xffffffffu; });
+        program = white ? plain_.id : textured_.id;
+    }
+    use(program, blend);
     bindTexture(id);
     drawRange(v, n);
 }
