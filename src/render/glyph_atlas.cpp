@@ -7,7 +7,8 @@
 
 namespace jl {
 
-GlyphAtlas::GlyphAtlas(std::shared_ptr<const TrueTypeFont> font, int size) : font_(std::move(font)), size_(size) {
+GlyphAtlas::GlyphAtlas(std::shared_ptr<const TrueTypeFont> font, int size, int firstHeight)
+    : font_(std::move(font)), size_(size), height_(std::clamp(firstHeight, std::min(size, 2 + kWhite), size)) {
     clear();
 }
 
@@ -24,7 +25,7 @@ void GlyphAtlas::clear() {
     rowH_ = kWhite + 1;
     // Only the white patch's rows: the rest is uploaded as glyphs reach it.
     dirtyMin_ = 0;
-    dirtyMax_ = std::min(size_, 2 + kWhite);
+    dirtyMax_ = std::min(height_, 2 + kWhite);
 }
 
 float GlyphAtlas::quantize(float px) {
@@ -47,7 +48,14 @@ const GlyphAtlas::Glyph& GlyphAtlas::get(uint32_t cp, float pixelSize) {
         penY_ += rowH_ + 1;
         rowH_ = 0;
     }
-    if (penY_ + h + 1 > size_) {
+    if (penY_ + h + 1 > height_ && height_ < size_) {
+        if (onGrow) onGrow();
+        while (penY_ + h + 1 > height_ && height_ < size_) height_ = std::min(size_, height_ * 2);
+        // Every row in use so far, for the texture made anew at this height.
+        dirtyMin_ = 0;
+        dirtyMax_ = std::min(height_, std::max(dirtyMax_, penY_ + rowH_ + 1));
+    }
+    if (penY_ + h + 1 > height_) {
         if (onReset) onReset();
         ++resets_;
         clear();
@@ -63,7 +71,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::get(uint32_t cp, float pixelSize) {
     if (h > 0) {
         dirtyMin_ = std::min(dirtyMin_ == dirtyMax_ ? penY_ : dirtyMin_, penY_);
         // With the empty row under it, which filtering reaches.
-        dirtyMax_ = std::max(dirtyMax_, std::min(size_, penY_ + h + 1));
+        dirtyMax_ = std::max(dirtyMax_, std::min(height_, penY_ + h + 1));
     }
     penX_ += w + 1;
     rowH_ = std::max(rowH_, h);

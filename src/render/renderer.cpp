@@ -88,7 +88,7 @@ void Renderer::setAtlas(std::shared_ptr<const SpriteAtlas> atlas) {
         if (t) backend_.destroyTexture(t);
     pageTextures_.clear();
     pageFailed_.clear();
-    whites_.clear();
+    std::erase_if(whites_, [&](auto& w) { return w.first != glyphTexture_; });  // the pages' patches
     missing_.clear();
     ownAtlas_.reset();
     atlas_ = std::move(atlas);
@@ -101,15 +101,24 @@ void Renderer::setAtlas(std::shared_ptr<SpriteAtlas> atlas) {
 }
 
 void Renderer::setFont(std::shared_ptr<const TrueTypeFont> font) {
-    if (glyphTexture_) {
-        std::erase_if(whites_, [&](auto& w) { return w.first == glyphTexture_; });
-        backend_.destroyTexture(glyphTexture_);
-    }
-    glyphTexture_ = 0;
+    dropGlyphTexture();
     glyphs_.reset();
     if (!font) return;
     glyphs_ = std::make_unique<GlyphAtlas>(std::move(font));
     glyphs_->onReset = [this] { submit(); };  // the quads so far use the glyphs it clears
+    // The quads so far have texture coordinates for the old height; the next glyph makes the
+    // texture anew at the new one.
+    glyphs_->onGrow = [this] {
+        submit();
+        dropGlyphTexture();
+    };
+}
+
+void Renderer::dropGlyphTexture() {
+    if (!glyphTexture_) return;
+    std::erase_if(whites_, [&](auto& w) { return w.first == glyphTexture_; });
+    backend_.destroyTexture(glyphTexture_);
+    glyphTexture_ = 0;
 }
 
 void Renderer::uploadAll() {
@@ -194,11 +203,11 @@ void Renderer::decodePagesFor(const Engine& e, int dw, int dh) {
 
 TextureId Renderer::glyphTexture() {
     if (!glyphTexture_ && glyphs_) {
-        int n = glyphs_->size();
+        int w = glyphs_->width(), h = glyphs_->height();
         // Made empty: submit uploads the rows glyphs fill as they come, so the rest takes no memory.
-        glyphTexture_ = backend_.createAlphaTexture(n, n, nullptr);
-        float uv = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(n);
-        whites_.push_back({glyphTexture_, TexRef{glyphTexture_, uv, uv, uv, uv}});
+        glyphTexture_ = backend_.createAlphaTexture(w, h, nullptr);
+        float u = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(w), v = (1 + GlyphAtlas::kWhite * 0.5f) / static_cast<float>(h);
+        whites_.push_back({glyphTexture_, TexRef{glyphTexture_, u, v, u, v}});
     }
     return glyphTexture_;
 }
@@ -261,7 +270,8 @@ bool Renderer::dumpFrame(const Engine& e, int dw, int dh, const std::string& dir
         if (file.empty()) {
             ImageRgba img;
             if (id == glyphTexture_ && glyphs_) {
-                img.width = img.height = glyphs_->size();
+                img.width = glyphs_->width();
+                img.height = glyphs_->height();
                 img.pixels = RenderBackend::whiteWithAlpha(glyphs_->alpha().data(), glyphs_->alpha().size());
             } else if (id == whiteTexture_) {
                 img.width = img.height = 1;

@@ -144,6 +144,7 @@ private:
     TextureId pageTexture(int page);
     void adoptPage(int page, TextureId t);  // a page's texture, made
     TextureId glyphTexture();
+    void dropGlyphTexture();
     bool coversCanvas(const Vec2 corners[4]) const;  // an axis-aligned quad over all of the canvas
     void flush();     // the open batches into the frame's commands
     void submit();    // the frame's commands to the backend

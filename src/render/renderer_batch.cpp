@@ -130,7 +130,7 @@ void Renderer::submit() {
     if (glyphs_ && glyphTexture_) {
         auto [y, rows] = glyphs_->takeDirty();
         if (rows > 0) {
-            int n = glyphs_->size();
+            int n = glyphs_->width();
             backend_.updateAlphaTexture(glyphTexture_, y, rows, n, glyphs_->alpha().data() + static_cast<size_t>(y) * n);
         }
     }

@@ -149,7 +149,7 @@ void Renderer::drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const s
     uint32_t rgba = packColor(c);
     const TrueTypeFont& font = *glyphs_->font();
     TextureId tex = glyphTexture();
-    float W = static_cast<float>(glyphs_->size()), H = W;
+    float W = static_cast<float>(glyphs_->width()), H = static_cast<float>(glyphs_->height());
 
     // Lines split at '\n', then wrapped to the rectangle's width at a space, or anywhere in CJK text.
     cps_ = decodeUtf8(text);
@@ -189,6 +189,10 @@ void Renderer::drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const s
         for (size_t k = a; k < b; ++k) {
             uint32_t cp = cps_[k];
             const GlyphAtlas::Glyph g = glyphs_->get(cp, fs * pixelsPerUnit);
+            if (static_cast<float>(glyphs_->height()) != H) {  // grown: a texture anew, taller
+                tex = glyphTexture();
+                H = static_cast<float>(glyphs_->height());
+            }
             if (g.w > 0 && g.h > 0) {
                 float k1 = fs / g.pixelSize;  // local units per glyph pixel
                 Rect q{x + g.x0 * k1, baseline - (g.y0 + g.h) * k1, g.w * k1, g.h * k1};

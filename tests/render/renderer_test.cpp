@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -634,35 +635,113 @@ TEST(GlyphAtlas, StartsOverWhenFullAfterLettingTheCallerDraw) {
 
 // A texture made empty (here full of junk) and given only the dirty rows holds what the atlas holds
 // in every row a drawn glyph or the white patch is sampled from (a row over and under included, for
-// filtering), across a reset too.
+// filtering), across growths (each makes the texture anew, taller) and a reset too.
 TEST(GlyphAtlas, TheDirtyRowsCoverEveryRowAGlyphIsSampledFrom) {
     constexpr int n = 128;
-    GlyphAtlas atlas(gameFont(), n);
-    std::vector<uint8_t> texture(n * n, 0xAB);
-    auto upload = [&] {
-        auto [y, rows] = atlas.takeDirty();
-        std::copy_n(atlas.alpha().data() + y * n, rows * n, texture.begin() + y * n);
-    };
-    std::vector<GlyphAtlas::Glyph> drawn;
-    atlas.onReset = [&] {  // the caller draws what it holds, then those glyphs are gone
+    for (int firstHeight : {n, 16}) {
+        SCOPED_TRACE(firstHeight);
+        GlyphAtlas atlas(gameFont(), n, firstHeight);
+        std::vector<uint8_t> texture;
+        int textureHeight = 0;
+        auto upload = [&] {
+            if (textureHeight != atlas.height()) textureHeight = atlas.height(), texture.assign(n * textureHeight, 0xAB);
+            auto [y, rows] = atlas.takeDirty();
+            ASSERT_LE(y + rows, textureHeight);
+            std::copy_n(atlas.alpha().data() + y * n, rows * n, texture.begin() + y * n);
+        };
+        std::vector<GlyphAtlas::Glyph> drawn;
+        auto same = [&](int y0, int y1) {
+            for (int y = std::max(0, y0); y < std::min(textureHeight, y1); ++y)
+                if (!std::equal(texture.begin() + y * n, texture.begin() + (y + 1) * n, atlas.alpha().data() + y * n)) return false;
+            return true;
+        };
+        auto check = [&] {
+            EXPECT_TRUE(same(0, 2 + GlyphAtlas::kWhite));
+            for (auto& g : drawn) EXPECT_TRUE(same(g.y - 1, g.y + g.h + 1)) << "glyph at row " << g.y;
+        };
+        atlas.onGrow = upload;  // the caller draws what it holds; those glyphs stay where they are
+        atlas.onReset = [&] {   // the caller draws what it holds, then those glyphs are gone
+            upload();
+            check();
+            drawn.clear();
+        };
+        int i = 0;
+        for (uint32_t cp : decodeUtf8("果冻金币奶茶顾客直播Jelly")) {
+            drawn.push_back(atlas.get(cp, 40));
+            if (++i % 3 == 0) upload();  // a frame's worth
+        }
         upload();
-        drawn.clear();
-    };
-    int i = 0;
-    for (uint32_t cp : decodeUtf8("果冻金币奶茶顾客直播Jelly")) {
-        drawn.push_back(atlas.get(cp, 40));
-        if (++i % 3 == 0) upload();  // a frame's worth
+        ASSERT_GE(atlas.resets(), 1);
+        check();
     }
-    upload();
-    ASSERT_GE(atlas.resets(), 1);
-    auto same = [&](int y0, int y1) {
-        for (int y = std::max(0, y0); y < std::min(n, y1); ++y)
-            if (!std::equal(texture.begin() + y * n, texture.begin() + (y + 1) * n, atlas.alpha().data() + y * n)) return false;
-        return true;
-    };
-    EXPECT_TRUE(same(0, 2 + GlyphAtlas::kWhite));
-    for (auto& g : drawn) EXPECT_TRUE(same(g.y - 1, g.y + g.h + 1)) << "glyph at row " << g.y;
 }
+
+// The texture starts short and doubles as rows fill it, letting the caller draw first each time;
+// it starts over only once it is square and full, and no glyph ever reaches past its height.
+TEST(GlyphAtlas, GrowsTallerBeforeItStartsOver) {
+    GlyphAtlas atlas(gameFont(), 128, 16);
+    EXPECT_EQ(atlas.height(), 16);
+    std::vector<int> heightsAtGrow;
+    atlas.onGrow = [&] { heightsAtGrow.push_back(atlas.height()); };
+    atlas.onReset = [&] { EXPECT_EQ(atlas.height(), 128) << "started over before it had grown"; };
+    GlyphAtlas::Glyph kept = atlas.get(0x679C, 40);
+    EXPECT_LE(kept.y + kept.h, atlas.height());
+    for (uint32_t cp : decodeUtf8("冻金币奶茶顾客直播")) {
+        const auto& g = atlas.get(cp, 40);
+        EXPECT_LE(g.y + g.h, atlas.height());
+        if (atlas.resets() == 0) {  // a growth moves no glyph
+            const auto& again = atlas.get(0x679C, 40);
+            EXPECT_EQ(again.x, kept.x);
+            EXPECT_EQ(again.y, kept.y);
+        }
+    }
+    // Told before each change, while the height is still the old one.
+    ASSERT_FALSE(heightsAtGrow.empty());
+    EXPECT_EQ(heightsAtGrow.front(), 16);
+    EXPECT_TRUE(std::is_sorted(heightsAtGrow.begin(), heightsAtGrow.end()));
+    EXPECT_LT(heightsAtGrow.back(), 128);
+    EXPECT_EQ(atlas.height(), 128);
+    EXPECT_GE(atlas.resets(), 1);
+}
+
+// Large text grows the renderer's glyph texture part-way through a string: every glyph quad is
+// drawn from a texture as tall as the atlas was when its coordinates were made, holding its glyph.
+TEST_F(RendererTest, TextThatGrowsTheGlyphTextureDrawsEveryGlyphFromTheTextureItsCoordinatesAddress) {
+    auto font = gameFont();
+    ASSERT_TRUE(font);
+    renderer.setFont(font);
+    const std::string text = "果冻金币奶茶顾客直播";
+    label("Big", text.c_str(), {0, 0}, {1900, 1000})->getComponent<Text>()->fontSize = 200;
+    const GlyphAtlas& atlas = *renderer.glyphs();
+    std::vector<uint32_t> cps = decodeUtf8(text);
+    std::set<TextureId> textures;
+    auto checkFrame = [&] {
+        size_t next = 0;
+        for (auto& d : draws()) {
+            const auto& tex = backend.textures.at(static_cast<size_t>(d.texture - 1));
+            textures.insert(d.texture);
+            for (int q = 0; q < d.quadCount() && next < cps.size(); ++q, ++next) {
+                const RenderVertex* v = &d.vertices[static_cast<size_t>(q) * 4];
+                const GlyphAtlas::Glyph g = const_cast<GlyphAtlas&>(atlas).get(cps[next], 200);  // cached: no change
+                float u0 = std::min({v[0].u, v[1].u, v[2].u, v[3].u}), t0 = std::min({v[0].v, v[1].v, v[2].v, v[3].v});
+                EXPECT_NEAR(u0 * static_cast<float>(tex.width), static_cast<float>(g.x), 0.01f) << "glyph " << next;
+                EXPECT_NEAR(t0 * static_cast<float>(tex.height), static_cast<float>(g.y), 0.01f) << "glyph " << next;
+                int ink = 0;
+                for (int y = g.y; y < g.y + g.h; ++y)
+                    for (int x = g.x; x < g.x + g.w; ++x) ink += tex.pixels[(static_cast<size_t>(y) * tex.width + x) * 4 + 3] != 0;
+                EXPECT_GT(ink, g.w * g.h / 20) << "glyph " << next << " was not in its texture";
+            }
+        }
+        EXPECT_EQ(next, cps.size());
+    };
+    draw(1920, 1080);  // grows the atlas part-way through
+    ASSERT_GT(atlas.height(), 128) << "the text did not grow the atlas";
+    checkFrame();
+    EXPECT_GE(textures.size(), 2u) << "no texture was made anew";
+    draw(1920, 1080);  // every glyph from the texture made last
+    checkFrame();
+}
+
 
 }  // namespace
 }  // namespace jl

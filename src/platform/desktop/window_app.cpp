@@ -16,6 +16,7 @@
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/sdl_audio.h"
+#include "platform/desktop/startup_pages.h"
 #include "platform/desktop/window_probes.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "render/font.h"
@@ -303,6 +304,8 @@ void WindowApp::draw() {
         // threads allocated goes back before the frame's own work adds to it.
         renderer_->decodePagesFor(*engine_, dw, dh);
         malloc_trim(0);
+        // The start's code goes before the frame's textures and shader variants add to the peak.
+        releaseStartupPages();
     }
     renderer_->draw(*engine_, dw, dh);
 }
