@@ -2,10 +2,13 @@
 
 #include <elf.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace jl {
 
@@ -22,9 +25,24 @@ bool hasTextRelocations(const dl_phdr_info& info) {
     return false;
 }
 
+bool isVdso(const dl_phdr_info& info) {
+    uintptr_t vdso = getauxval(AT_SYSINFO_EHDR);
+    if (!vdso) return false;
+    for (int i = 0; i < info.dlpi_phnum; ++i)
+        if (info.dlpi_phdr[i].p_type == PT_LOAD && info.dlpi_addr + info.dlpi_phdr[i].p_vaddr == vdso) return true;
+    return false;
+}
+
+bool traced() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("TracerPid:", 0) == 0) return std::stol(line.substr(10)) != 0;
+    return false;
+}
+
 int releaseReadOnly(dl_phdr_info* info, size_t, void* out) {
     auto& released = *static_cast<size_t*>(out);
-    if (hasTextRelocations(*info)) return 1;
+    if (isVdso(*info) || hasTextRelocations(*info)) return 0;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const auto& ph = info->dlpi_phdr[i];
@@ -35,12 +53,13 @@ int releaseReadOnly(dl_phdr_info* info, size_t, void* out) {
         if (end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
             released += end - begin;
     }
-    return 1;  // the first entry is the executable: no library is touched
+    return 0;
 }
 
 }  // namespace
 
 size_t releaseStartupPages() {
+    if (traced()) return 0;
     size_t released = 0;
     dl_iterate_phdr(releaseReadOnly, &released);
     return released;

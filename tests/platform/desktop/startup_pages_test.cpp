@@ -42,7 +42,7 @@ Resident residentOfThisExecutable() {
 int written = 0;                                   // in the writable segment
 const int kTable[8] = {3, 1, 4, 1, 5, 9, 2, 6};    // in a read-only one
 
-TEST(StartupPages, HandsBackTheExecutablesReadOnlyPagesAndKeepsWhatWasWritten) {
+TEST(StartupPages, HandsBackReadOnlyPagesAndKeepsWhatWasWritten) {
     written = 42;
     Resident before = residentOfThisExecutable();
     ASSERT_GT(before.readOnly, 0u) << "no mapping of the executable found";
@@ -57,6 +57,9 @@ TEST(StartupPages, HandsBackTheExecutablesReadOnlyPagesAndKeepsWhatWasWritten) {
     std::sort(v.begin(), v.end());  // code and constants map back in as they are reached
     EXPECT_EQ(std::accumulate(v.begin(), v.end(), 0), 31);
     EXPECT_EQ(v.front(), 1);
+    std::ostringstream text;  // the libraries' code maps back in too
+    text << std::hex << 48879 << ' ' << (getpid() > 0);
+    EXPECT_EQ(text.str(), "beef 1");
     // Twice is harmless: the second time drops only what ran in between.
     EXPECT_GT(releaseStartupPages(), 0u);
     EXPECT_EQ(written, 42);
