@@ -51,9 +51,13 @@ static std::vector<int16_t> resample(const std::vector<int16_t>& in, int from, i
     return out;
 }
 
-std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& name) {
+std::shared_ptr<const std::vector<int16_t>> SdlAudio::decoded(const std::string& name) const {
     auto it = clips_.find(name);
-    if (it != clips_.end()) return it->second;
+    return it == clips_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& name) {
+    if (auto samples = decoded(name)) return samples;
     std::string path = dir_ + "/" + name + ".ogg";
     std::vector<int16_t> samples;
     std::string why;
@@ -76,14 +80,13 @@ std::shared_ptr<const std::vector<int16_t>> SdlAudio::clip(const std::string& na
 
 void SdlAudio::play(const std::string& name, bool loop, float volume, const void* source) {
     if (!device_) return;
-    std::shared_ptr<const std::vector<int16_t>> samples;
-    if (auto it = clips_.find(name); it != clips_.end()) samples = it->second;
-    else if (!muted_) samples = clip(name);
+    auto samples = muted_ ? decoded(name) : clip(name);
     bool playable = samples && !samples->empty();
     // Muted, a clip not decoded yet stays so: a loop waits for the sound to come back, a one-shot
     // would end unheard (it still ends what its source played).
     bool waits = !samples && muted_ && loop;
-    if (!playable && !waits && !(!samples && muted_ && source)) return;
+    bool endsSource = !samples && muted_ && source;
+    if (!playable && !waits && !endsSource) return;
     SDL_LockAudioDevice(device_);
     if (source) std::erase_if(voices_, [&](const Voice& v) { return v.source == source; });
     if ((playable || waits) && voices_.size() < 32)
@@ -123,11 +126,7 @@ void SdlAudio::setMuted(bool m) {
     for (auto& name : waiting) clip(name);
     SDL_LockAudioDevice(device_);
     if (!m)
-        resume(voices_, [](void* self, const std::string& name) -> std::shared_ptr<const std::vector<int16_t>> {
-            auto& clips = static_cast<SdlAudio*>(self)->clips_;
-            auto it = clips.find(name);
-            return it == clips.end() ? nullptr : it->second;
-        }, this);
+        resume(voices_, [](void* self, const std::string& name) { return static_cast<SdlAudio*>(self)->decoded(name); }, this);
     muted_ = m;
     SDL_UnlockAudioDevice(device_);
 }

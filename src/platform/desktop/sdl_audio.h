@@ -48,7 +48,8 @@ public:
     static void resume(std::vector<Voice>& voices, ClipSource clip, void* ctx);
 
 private:
-    std::shared_ptr<const std::vector<int16_t>> clip(const std::string& name);
+    std::shared_ptr<const std::vector<int16_t>> clip(const std::string& name);  // decoded on first use
+    std::shared_ptr<const std::vector<int16_t>> decoded(const std::string& name) const;  // null until then
     static void callback(void* self, uint8_t* stream, int len);
 
     std::string dir_;
