@@ -144,15 +144,11 @@ TextureId Renderer::pageTexture(int page) {
             // Decoded a band of rows at a time into the texture: no whole copy of the page is held
             // beside the GL's.
             TextureId t = 0;
-            bool ok = ownAtlas_->decodePage(page, &err, [&](int y, int rows, const uint8_t* rgba) {
-                if (!t) t = backend_.createTexture(p.image.width, p.image.height, nullptr);
-                backend_.updateTexture(t, y, rows, p.image.width, rgba);
-            });
+            bool ok = ownAtlas_->decodePage(page, &err,
+                                            [&](int y, int rows, const uint8_t* rgba) { uploadBand(page, &t, y, rows, rgba); });
             if (!ok) {
-                if (t) backend_.destroyTexture(t);
-                // Its sprites draw as plain rectangles, as missing ones do.
                 Log::error(err);
-                pageFailed_[static_cast<size_t>(page)] = true;
+                failPage(page, t);
                 return 0;
             }
             adoptPage(page, t);
@@ -161,6 +157,17 @@ TextureId Renderer::pageTexture(int page) {
         }
     }
     return slot;
+}
+
+void Renderer::uploadBand(int page, TextureId* t, int y, int rows, const uint8_t* rgba) {
+    const auto& p = atlas_->pages()[static_cast<size_t>(page)];
+    if (!*t) *t = backend_.createTexture(p.image.width, p.image.height, nullptr);
+    backend_.updateTexture(*t, y, rows, p.image.width, rgba);
+}
+
+void Renderer::failPage(int page, TextureId t) {
+    if (t) backend_.destroyTexture(t);
+    pageFailed_[static_cast<size_t>(page)] = true;  // its sprites draw as plain rectangles, as missing ones do
 }
 
 void Renderer::adoptPage(int page, TextureId t) {
@@ -185,19 +192,12 @@ void Renderer::decodePagesFor(const Engine& e, int dw, int dh) {
     if (pages.size() < 2) return;  // one page reads as fast when the frame asks for it
     std::vector<TextureId> made(pages.size(), 0);
     std::vector<std::string> errors;
-    auto ok = ownAtlas_->decodePages(pages, [&](size_t i, int y, int rows, const uint8_t* rgba) {
-        const auto& p = atlas_->pages()[static_cast<size_t>(pages[i])];
-        if (!made[i]) made[i] = backend_.createTexture(p.image.width, p.image.height, nullptr);
-        backend_.updateTexture(made[i], y, rows, p.image.width, rgba);
-    }, &errors);
-    for (auto& err : errors) Log::error(err);  // their sprites draw as plain rectangles
+    auto band = [&](size_t i, int y, int rows, const uint8_t* rgba) { uploadBand(pages[i], &made[i], y, rows, rgba); };
+    auto ok = ownAtlas_->decodePages(pages, band, &errors);
+    for (auto& err : errors) Log::error(err);
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (ok[i] && made[i]) {
-            adoptPage(pages[i], made[i]);
-        } else {
-            if (made[i]) backend_.destroyTexture(made[i]);
-            pageFailed_[static_cast<size_t>(pages[i])] = true;
-        }
+        if (ok[i] && made[i]) adoptPage(pages[i], made[i]);
+        else failPage(pages[i], made[i]);
     }
 }
 

@@ -142,6 +142,8 @@ private:
     TexRef spriteTexture(const std::string& name);
     TexRef whiteTexture();
     TextureId pageTexture(int page);
+    void uploadBand(int page, TextureId* t, int y, int rows, const uint8_t* rgba);  // *t made at the first
+    void failPage(int page, TextureId t);   // t (if made) goes
     void adoptPage(int page, TextureId t);  // a page's texture, made
     TextureId glyphTexture();
     void dropGlyphTexture();
