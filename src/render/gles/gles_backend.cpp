@@ -110,17 +110,18 @@ std::string GlesBackend::rendererName() {
 
 GlesBackend::GlesBackend() {
     earlyFlush_ = rendererName().find("llvmpipe") != std::string::npos;
-    const char* defines[] = {"#define TEXTURE\n#define COLOUR\n", "#define TEXTURE\n",
-                             "#define TEXTURE\n#define COLOUR\n#define ALPHA\n", "#define COLOUR\n"};
-    Program* programs[] = {&textured_, &plain_, &alpha_, &solid_};
-    for (int i = 0; i < 4; ++i) {
+    // In the order of programs().
+    const char* defines[] = {"#define COLOUR\n", "#define TEXTURE\n#define COLOUR\n#define ALPHA\n", "#define TEXTURE\n",
+                             "#define TEXTURE\n#define COLOUR\n"};
+    auto all = programs();
+    for (size_t i = 0; i < all.size(); ++i) {
         GLuint id = link(defines[i]);
         if (!id) {
-            for (Program* q : programs)
+            for (Program* q : all)
                 if (q->id) glDeleteProgram(q->id), *q = {};
             return;
         }
-        *programs[i] = {id, glGetUniformLocation(id, "u_xform"), glGetUniformLocation(id, "u_tex")};
+        *all[i] = {id, glGetUniformLocation(id, "u_xform"), glGetUniformLocation(id, "u_tex")};
     }
 
     std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
@@ -140,7 +141,7 @@ GlesBackend::GlesBackend() {
 }
 
 GlesBackend::~GlesBackend() {
-    for (const Program* q : {&textured_, &plain_, &alpha_, &solid_})
+    for (const Program* q : programs())
         if (q->id) glDeleteProgram(q->id);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (looseVbo_) glDeleteBuffers(1, &looseVbo_);
@@ -227,7 +228,7 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     glEnable(GL_BLEND);
     blend_ = true;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const Program* q : {&solid_, &alpha_, &plain_, &textured_}) {
+    for (const Program* q : programs()) {  // the textured one last: most draws use it
         glUseProgram(q->id);
         glUniform4f(q->xform, xf[0], xf[1], xf[2], xf[3]);
         if (q->tex >= 0) glUniform1i(q->tex, 0);

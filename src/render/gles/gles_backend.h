@@ -4,6 +4,7 @@
 // Needs a current GL context for its whole life.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     // Texture times colour; the texture alone (quads all in white); a glyph texture's alpha times
     // the colour; the colour alone.
     Program textured_, plain_, alpha_, solid_;
+    std::array<Program*, 4> programs() { return {&solid_, &alpha_, &plain_, &textured_}; }
     unsigned vbo_ = 0, looseVbo_ = 0, ibo_ = 0, white_ = 0;
     std::vector<bool> alphaTextures_;
     unsigned current_ = 0, boundTexture_ = 0;
