@@ -52,9 +52,12 @@ int usageError(const std::string& why) {
     return 2;
 }
 
+// An installed game's own scenes, whatever folder it starts in; a built one's those of the folder
+// it starts in, then of its source tree.
 std::string defaultScenesDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
+    if (std::string root = jl::installedAssetRoot(); !root.empty()) return root + "/assets/scenes";
     if (fs::is_directory("assets/scenes", ec)) return "assets/scenes";
     return std::string(JL_SOURCE_DIR) + "/assets/scenes";
 }

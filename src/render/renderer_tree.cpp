@@ -37,7 +37,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     if (box_.scale <= 0) return;
     float xf[4];
     box_.clipTransform(xf);
-    if (!collect_) backend_.beginFrame(dw, dh, box_.viewport, xf, clearColor);
+    if (!collect_) backend_.beginFrame(dw, dh, box_.viewport, xf, box_.turned, clearColor);
     clips_.assign(1, Clip{});
     bool modal = modalPanelOpen(e);
     e.forEachRoot([&](Object& r) {
@@ -212,7 +212,8 @@ bool Renderer::pushMask(const Object& o) {
     Clip next = clips_.back();
     if (axis(c[0], c[1]) && axis(c[1], c[2])) {
         Rect w = quadBounds(c);
-        Vec2 p0 = box_.worldToPixel(w.min()), p1 = box_.worldToPixel(w.max());
+        Vec2 a = box_.worldToPixel(w.min()), b = box_.worldToPixel(w.max());
+        Vec2 p0{std::min(a.x, b.x), std::min(a.y, b.y)}, p1{std::max(a.x, b.x), std::max(a.y, b.y)};
         PixelRect px;
         px.x = static_cast<int>(std::lround(p0.x));
         px.y = static_cast<int>(std::lround(p0.y));
