@@ -85,7 +85,7 @@ public:
 
 private:
     std::function<void()> then_;
-    const void* scene_ = nullptr;  // the scene it was opened over
+    uint64_t scene_ = 0;  // the serial of the scene it was opened over
     static ParentGatePanel* make(std::function<void()> then);
     static ParentGatePanel* rest();
     void finish(bool act);
