@@ -80,6 +80,14 @@ bool ParentGate::holdClick(Button& button) {
     return true;
 }
 
+std::string ParentGate::expectedAnswer() const {
+    const ParentGatePanel* p = ParentGatePanel::current();
+    if (!p || p->confirming || p->resting) return "";
+    std::string labels;
+    for (int d : p->answer) labels += std::to_string(d);
+    return labels;
+}
+
 std::string ParentGatePanel::promptFor(const std::vector<int>& digits) {
     std::string s = "请依次点按：";
     for (size_t i = 0; i < digits.size(); ++i) {

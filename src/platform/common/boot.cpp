@@ -1,9 +1,12 @@
 #include "platform/common/boot.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app_settings.h"
 #include "engine/clock.h"
+#include "engine/i18n.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "platform/common/front_overlays.h"
@@ -50,6 +53,30 @@ bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& s
     }
     *loaded = engine.loadSceneNow(idx);
     return true;
+}
+
+namespace {
+std::string commasToColons(std::string s) {
+    std::replace(s.begin(), s.end(), ',', ':');
+    return s;
+}
+}  // namespace
+
+void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& dir, const std::string& systemLocale) {
+    Translations& t = Translations::global();
+    t.reset();
+    std::vector<std::string> errors;
+    t.loadDir(dir, &errors);
+    for (auto& e : errors) Log::error("translation table " + e);
+    std::string kept = engine.store().getString(Translations::kStoreKey, "");
+    std::string system = systemLocale.empty() ? systemLanguage(t.languages())
+                                              : languageFromLocale(commasToColons(systemLocale), t.languages());
+    if (system.empty()) system = "en";
+    for (const std::string* choice : std::initializer_list<const std::string*>{&o.lang, &kept, &system}) {
+        if (choice->empty()) continue;
+        if (t.setLanguage(*choice)) return;
+        Log::warning("no table for the language " + *choice);
+    }
 }
 
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front) {

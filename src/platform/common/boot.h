@@ -42,6 +42,11 @@ SceneBoot bootScenes(Engine& engine, const std::string& dir);
 // or no such scene; *loaded: whether the load itself held.
 bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error);
 
+// The translation tables of dir (assets/i18n) and the language: --lang, else the one kept in the
+// store, else the system's (`systemLocale`: the page's navigator.languages; empty: the environment's
+// LANGUAGE, LC_ALL, LC_MESSAGES, LANG). Logs a table that does not parse and a language with none.
+void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& dir, const std::string& systemLocale = "");
+
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);
 // The game font for the renderer, and its metrics for the engine's text layout (the window loads it

@@ -11,7 +11,7 @@ void FrontOverlays::drawOn(Renderer& renderer) {
 }
 
 Rect FrontOverlays::muteButtonRect(const Rect& c) {
-    float s = std::max(48.f, c.height * 0.085f), margin = s * 0.25f;
+    float s = std::max(48.f, c.height * 0.13f), margin = s * 0.25f;  // 48 CSS px on a phone 390 px tall
     return {c.x + c.width - s - margin, c.y + c.height - s - margin, s, s};
 }
 

@@ -151,6 +151,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);
     bootServices(*engine_, std::move(services));
+    bootLanguage(*engine_, o, root + "/assets/i18n");
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());

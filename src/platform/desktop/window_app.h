@@ -34,6 +34,8 @@ class Driver;
 
 // The folder that holds assets/ (the working folder, beside the executable, or the source tree).
 std::string findAssetRoot();
+// PREFIX/share/jellylive when this binary is an installed PREFIX/bin/jellylive; empty otherwise.
+std::string installedAssetRoot();
 // $XDG_DATA_HOME/jellylive/store.db, or ~/.local/share/jellylive/store.db; the folder is created.
 std::string defaultStorePath();
 
