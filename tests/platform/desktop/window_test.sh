@@ -26,10 +26,12 @@ check_shots() {
     dir=$1
     shift
     cs_failed=0
-    cs_tool=$(dirname "$bin")/jl_screenshots
-    cs_refs=$root/tests/platform/desktop/screenshots/$shot_set
-    cs_diffs=$(dirname "$bin")/screenshot-diffs/$shot_set
     cs_mode=${JL_SCREENSHOTS:-check}
+    # A caller without a reference set (the package test) checks only that its shots are drawn.
+    [ -n "${shot_set:-}" ] || cs_mode=off
+    cs_tool=$(dirname "${bin:-.}")/jl_screenshots
+    cs_refs=$root/tests/platform/desktop/screenshots/${shot_set:-}
+    cs_diffs=$(dirname "${bin:-.}")/screenshot-diffs/${shot_set:-}
     if [ "$cs_mode" != off ]; then
         [ -x "$cs_tool" ] || { echo "window_test: $cs_tool is not built (cmake --build builds it)"; return 1; }
         mkdir -p "$cs_diffs"
@@ -82,6 +84,7 @@ run_window "$out" "$bin" --size 960x540 --mute --scenes "$root/tests/fixtures/sc
 status=$?
 cat "$out/log"
 [ "$status" -eq 0 ] || { echo "window_test: jellylive exited $status"; exit 1; }
-check_shots "$out" demo.png demo_after_click.png || exit 1
-echo "window_test: screenshots look drawn"
-sh "$root/tests/platform/desktop/window_game_test.sh" "$bin"
+# The game's screenshots are compared too when the demo's differ: one run shows every difference.
+demo=0
+check_shots "$out" demo.png demo_after_click.png && echo "window_test: screenshots look drawn" || demo=1
+sh "$root/tests/platform/desktop/window_game_test.sh" "$bin" && exit "$demo"
