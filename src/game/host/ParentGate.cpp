@@ -121,7 +121,7 @@ ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
     ParentGatePanel* p = make(std::move(passed));
     if (!p) return nullptr;
     Engine& e = engine();
-    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1560, 920});
+    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1480, 880});
     image(b, "panel");
     b->addComponent<Button>();  // a tap on the box, between the keys, is nobody's answer
     // The question on the left, the keypad on the right: keys of 150 with 25 between them.
@@ -132,8 +132,8 @@ ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
     Object* typed = box(e, "Typed", b, {-380, -200}, {320, 130});
     image(typed, "panel_blue");
     label(e, typed, "Digits", {0, 0}, {320, 130}, "", 90, kInk);
-    label(e, b, "Step", {-380, -340}, {300, 60}, "", 40, kInk);
-    Object* keys = box(e, "Keys", b, {335, -15}, {500, 675});
+    label(e, b, "Step", {-380, -330}, {300, 60}, "", 40, kInk);
+    Object* keys = box(e, "Keys", b, {295, -15}, {500, 675});
     const char* layout[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
     for (int i = 0; i < 10; ++i) {
         Vec2 at{static_cast<float>(i % 3 - 1) * 175.f, 262.5f - static_cast<float>(i / 3) * 175.f};
@@ -146,7 +146,7 @@ ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
     image(send, "btn_green");
     send->addComponent<ParentGateKey>()->label = kSend;
     label(e, send, "Caption", {0, 0}, {325, 150}, kSend, 80, kWhite);
-    button(e, b, "Close", {690, 380}, {140, 140}, "btn_round", "", [p] { p->Close(); }, p);
+    button(e, b, "Close", {650, 370}, {140, 140}, "btn_round", "", [p] { p->Close(); }, p);
     image(box(e, "Icon", b->findChild("Close"), {0, 0}, {80, 80}), "icon_close");
     p->nextQuestion();
     return p;

@@ -91,4 +91,8 @@ void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueType
     engine.setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
 }
 
+std::string storeDamagedNotice() {
+    return tr("保存的游戏损坏了，无法恢复，部分进度已丢失。点一下继续。");
+}
+
 }  // namespace jl

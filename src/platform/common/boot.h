@@ -47,6 +47,10 @@ bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& s
 // LANGUAGE, LC_ALL, LC_MESSAGES, LANG). Logs a table that does not parse and a language with none.
 void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& dir, const std::string& systemLocale = "");
 
+// What the window and the page tell the parent at the start when saved values were lost to damage
+// that no copy could repair (in the current language).
+std::string storeDamagedNotice();
+
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);
 // The game font for the renderer, and its metrics for the engine's text layout (the window loads it
