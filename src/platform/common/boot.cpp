@@ -12,6 +12,7 @@
 #include "platform/common/front_overlays.h"
 #include "render/font.h"
 #include "render/renderer.h"
+#include "game/economy/Ledger.h"
 #include "scene/scene_file.h"
 
 namespace jl {
@@ -32,12 +33,21 @@ void bootServices(Engine& engine, BootServices s) {
     if (s.web) engine.setWeb(std::move(s.web));
 }
 
+void bootPrices(const std::string& dir) {
+    std::error_code ec;
+    std::string file = (std::filesystem::path(dir) / kPriceFile).string();
+    // A folder of test scenes has no table of its own: the shipped prices serve.
+    if (std::filesystem::exists(file, ec)) ledger().loadPrices(file);
+    else ledger().setPrices(PriceTable{});
+}
+
 SceneBoot bootScenes(Engine& engine, const std::string& dir) {
     SceneBoot b;
     installMessageDispatcher(engine);
     std::error_code ec;
     b.folder = std::filesystem::is_directory(dir, ec);
     if (b.folder) b.clean = registerSceneDirectory(engine, dir, &b.errors);
+    bootPrices(dir);
     return b;
 }
 
@@ -89,6 +99,10 @@ void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontO
 void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font) {
     renderer.setFont(font);
     engine.setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
+}
+
+std::string storeDamagedNotice() {
+    return tr("保存的游戏损坏了，无法恢复，部分进度已丢失。点一下继续。");
 }
 
 }  // namespace jl

@@ -93,7 +93,7 @@ private:
     void pace();
     void setMuted(bool m);
     bool showAlreadyOpen();
-    bool alreadyOpen_ = false, noticeClosed_ = false;
+    bool alreadyOpen_ = false, noticeClosed_ = false, storeDamaged_ = false;
 
     FrontEndOptions opt_;
     std::unique_ptr<Engine> engine_;
