@@ -48,7 +48,8 @@ check_shots() {
         case $cs_mode in
             off) ;;
             update) "$cs_tool" update "$cs_refs/$shot" "$dir/$shot" || return 1 ;;
-            *) "$cs_tool" check "$cs_refs/$shot" "$dir/$shot" "$cs_diffs/$shot" || cs_failed=1 ;;
+            *) rm -f "$cs_diffs/$shot"
+               "$cs_tool" check "$cs_refs/$shot" "$dir/$shot" "$cs_diffs/$shot" || cs_failed=1 ;;
         esac
     done
     if [ -n "${JL_KEEP_SCREENSHOTS:-}" ]; then
