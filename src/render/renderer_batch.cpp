@@ -156,7 +156,8 @@ void Renderer::submit() {
         box_.clipTransform(xf);
         const PixelRect& vp = box_.viewport;
         auto px = [&](const RenderVertex& r) {
-            float cx = r.x * xf[0] + xf[2], cy = r.y * xf[1] + xf[3];
+            float wx = box_.turned ? r.y : r.x, wy = box_.turned ? r.x : r.y;
+            float cx = wx * xf[0] + xf[2], cy = wy * xf[1] + xf[3];
             float x = static_cast<float>(vp.x) + (cx + 1) * 0.5f * static_cast<float>(vp.w);
             float y = static_cast<float>(box_.drawableHeight) - (static_cast<float>(vp.y) + (cy + 1) * 0.5f * static_cast<float>(vp.h));
             return nlohmann::json{x, y, r.u, r.v, r.rgba};

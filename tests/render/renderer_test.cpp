@@ -131,6 +131,59 @@ TEST(Letterbox, FitsTheCanvasWithBarsAndMapsPointsBothWays) {
     EXPECT_EQ(Letterbox::fit(canvas, 0, 720).scale, 0);  // a minimised window draws nothing
 }
 
+TEST(Letterbox, TurnsAWideCanvasOnATallDrawableForDrawingAndPointersAlike) {
+    struct Case {
+        int w, h;
+        bool turned;
+        PixelRect viewport;
+    } cases[] = {
+        {390, 844, true, {0, 75, 390, 693}},       // a phone held upright
+        {1080, 2400, true, {0, 240, 1080, 1920}},  // a tall one at full size
+        {1000, 1001, true, {218, 0, 563, 1001}},   // hardly taller: turned, bars at the sides
+        {1000, 1000, false, {0, 218, 1000, 563}},  // square: as before
+        {844, 390, false, {75, 0, 693, 390}},      // the same phone turned sideways
+    };
+    Rect canvas{-960, -540, 1920, 1080};
+    for (auto& c : cases) {
+        auto b = Letterbox::fit(canvas, c.w, c.h);
+        EXPECT_EQ(b.turned, c.turned) << c.w << "x" << c.h;
+        EXPECT_EQ(b.viewport, c.viewport) << c.w << "x" << c.h;
+        // Turned, the canvas's top-left corner shows at the viewport's top-right, its bottom-left at the top-left.
+        float top = static_cast<float>(c.h - c.viewport.y - c.viewport.h);
+        Vec2 screenTopLeft = b.pixelToWorld({static_cast<float>(c.viewport.x), top});
+        Vec2 want = c.turned ? Vec2{-960, -540} : Vec2{-960, 540};
+        EXPECT_NEAR(screenTopLeft.x, want.x, 2.f) << c.w << "x" << c.h;
+        EXPECT_NEAR(screenTopLeft.y, want.y, 2.f) << c.w << "x" << c.h;
+        // A finger where a point is drawn lands on that point, and the clip transform draws it there.
+        float xf[4];
+        b.clipTransform(xf);
+        for (Vec2 w : {Vec2{300, -200}, Vec2{-960, 540}, Vec2{900, 500}}) {
+            Vec2 gl = b.worldToPixel(w);
+            Vec2 back = b.pixelToWorld({gl.x, static_cast<float>(c.h) - gl.y});
+            EXPECT_NEAR(back.x, w.x, 1e-2) << c.w << "x" << c.h;
+            EXPECT_NEAR(back.y, w.y, 1e-2) << c.w << "x" << c.h;
+            Vec2 in = b.turned ? Vec2{w.y, w.x} : w;
+            float cx = in.x * xf[0] + xf[2], cy = in.y * xf[1] + xf[3];
+            EXPECT_NEAR(b.viewport.x + (cx + 1) / 2 * b.viewport.w, gl.x, 1e-2) << c.w << "x" << c.h;
+            EXPECT_NEAR(b.viewport.y + (cy + 1) / 2 * b.viewport.h, gl.y, 1e-2) << c.w << "x" << c.h;
+        }
+    }
+}
+
+TEST_F(RendererTest, ATurnedCanvasTellsTheBackendAndTurnsItsScissor) {
+    // 400 x 200 world units at the canvas's top-left: 200 x 400 pixels at an upright drawable's top-right.
+    Object* view = image("View", "a1", {-760, 440}, {400, 200});
+    view->addComponent<Mask>()->showMaskGraphic = false;
+    image("Content", "a1", {0, 0}, {100, 100}, view);
+    draw(540, 960);
+    EXPECT_TRUE(backend.turned);
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_TRUE(draws()[0].scissored);
+    EXPECT_EQ(draws()[0].scissor, (PixelRect{440, 760, 100, 200}));
+    draw(960, 540);
+    EXPECT_FALSE(backend.turned);
+}
+
 TEST_F(RendererTest, CanvasIsTheLargestRootAndSetsTheClipTransform) {
     engine.createObject("Manager");  // a 100 x 100 root that is not the canvas
     draw(1280, 720);

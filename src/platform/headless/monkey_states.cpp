@@ -6,7 +6,7 @@
 #include "engine/modal_panel.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "game/economy/SkinButtonController.h"
 #include "game/flow/FinishedController.h"
 #include "game/live/CharacterEatingInteraction.h"
@@ -83,8 +83,10 @@ void MonkeyStates::sceneChanged(Engine& e) {
 void MonkeyStates::frame(Engine& e) {
     for (auto& n : fixedNames()) counts_.emplace(n, 0);
     double at = e.time();
-    if (e.activeScene() != scene_) {
-        scene_ = e.activeScene();
+    // By serial: a reloaded scene may take its old address.
+    uint64_t serial = e.activeScene() ? e.activeScene()->serial : 0;
+    if (serial != scene_) {
+        scene_ = serial;
         sceneChanged(e);
     }
     bool hub = e.activeScene() && e.activeScene()->name == "Home" && !e.loadPending();
@@ -108,12 +110,12 @@ void MonkeyStates::frame(Engine& e) {
     edge("teaShopFinish", won, at);
 
     // Rewards, by what they add to the coins while their panel is (or was, a frame ago) shown.
-    auto coins = CoinManager::Instance();
-    int nowCoins = coins ? coins->currentCoins : -1;
+    // The stored balance: the wallet itself goes and comes back with each load.
+    int nowCoins = ledger().balance(Purse::Coins);
     if (coins_ >= 0 && nowCoins >= 0) {
         int gained = nowCoins - coins_;
-        if (gained == FinishedController::kReward && (card || cardShown_)) reach("cardCoins", at);
-        if (gained == CharacterEatingInteraction::kRequestReward && (liveShown || liveShown_)) reach("matchedWish", at);
+        if (gained == ledger().prices().finishedCard && (card || cardShown_)) reach("cardCoins", at);
+        if (gained == ledger().prices().requestMatched && (liveShown || liveShown_)) reach("matchedWish", at);
     }
     bool paid = coins_ >= 0 && nowCoins >= 0 && nowCoins < coins_;
     coins_ = nowCoins;

@@ -4,6 +4,7 @@
 // the game's own state after a frame, and counted each time it comes about.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -41,7 +42,7 @@ private:
     std::map<std::string, double> firstAt_;
     std::map<std::string, bool> was_;  // the frame-seen states as of the last frame
     std::vector<std::string> new_;
-    const void* scene_ = nullptr;
+    uint64_t scene_ = 0;  // the serial of the scene last seen
     std::vector<std::pair<std::string, Ref<Object>>> panels_;  // the hub's panels, while it is shown
     Ref<Object> drawerButton_;                                  // a button inside the drawer
     int coins_ = -1;
