@@ -109,7 +109,7 @@ ParentGatePanel* ParentGatePanel::make(std::function<void()> then) {
     auto* p = root->addComponent<ParentGatePanel>();
     root->addComponent<Button>()->onClick.addListener(p, [p] { p->Close(); });
     p->then_ = std::move(then);
-    p->scene_ = e.activeScene();
+    p->scene_ = e.activeScene() ? e.activeScene()->serial : 0;
     openPanel() = p;
     return p;
 }
@@ -264,7 +264,8 @@ void ParentGatePanel::finish(bool act) {
 
 void ParentGatePanel::onUpdate() {
     // A question asked over one scene is not answered over another.
-    if (engine().activeScene() != scene_) finish(false);
+    const Scene* now = engine().activeScene();
+    if ((now ? now->serial : 0) != scene_) finish(false);
 }
 
 void ParentGateKey::onPointerDown(PointerEvent&) { downAt_ = engine().time(); }

@@ -100,7 +100,7 @@ public:
 
 private:
     std::function<void()> then_;
-    const void* scene_ = nullptr;  // the scene it was opened over
+    uint64_t scene_ = 0;  // the serial of the scene it was opened over
     static ParentGatePanel* make(std::function<void()> then);
     static ParentGatePanel* card(bool afterWrongTry);
     void nextQuestion();
