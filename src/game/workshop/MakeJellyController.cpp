@@ -20,8 +20,9 @@ Ref<MakeJellyController> MakeJellyController::Instance() { return findOrCreateIn
 
 void MakeJellyController::onCreated() {
     if (!claimInstance(*this)) return;
-    // Granted only to a top-level object; the game scene nests the workshop so a reload brings a fresh one.
-    Engine::current().keepAcrossLoads(gameObject());
+    // Granted only to a top-level object; the game scene nests the workshop so a reload brings a
+    // fresh one, and asking for a nested one would only log a warning at every load.
+    if (!gameObject()->parent()) Engine::current().keepAcrossLoads(gameObject());
 }
 
 void MakeJellyController::onStart() {
@@ -33,7 +34,10 @@ void MakeJellyController::onStart() {
 }
 
 void MakeJellyController::onUpdate() {
-    Log::info(std::string("当前步骤: ") + enumText(currentStep));
+    if (!loggedStep || *loggedStep != currentStep) {  // once a step, not once a frame
+        Log::info(std::string("当前步骤: ") + enumText(currentStep));
+        loggedStep = currentStep;
+    }
     switch (currentStep) {
         case Step::选盘子:
             if (!hasGeneratedMolde) {

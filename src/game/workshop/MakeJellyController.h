@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/object.h"
@@ -96,6 +97,7 @@ private:
     bool hasdaoru = false;            // = false // cooling step's entry actions ran
     bool hasExecuted = false;         // = false // bottle step's entry actions ran
     bool putTopping = false;          // = false // decorate step's entry actions ran
+    std::optional<ButtonStep> loggedStep;  // = none // the step last written to the log
 };
 
 JL_ENUM(MakeJellyController::ButtonStep, "选盘子", 0, "选择瓶子", 1, "倒入食材", 2, "冷却", 3, "水果", 4, "装饰", 5,
