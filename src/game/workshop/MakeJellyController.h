@@ -91,6 +91,7 @@ private:
                                        Object* templ, bool isBottle);
     void ClearBootmContent();
     Routine WaitScend();
+    bool bottlePickedOnBar() const;  // a bottle of the bar picked in this round
 
     bool hasGeneratedMolde = false;   // = false // mould buttons generated
     bool hasGeneratedBottle = false;  // = false // bottle buttons generated
