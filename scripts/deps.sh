@@ -17,8 +17,9 @@ JL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock
                    libsqlite3-dev sqlite3 nlohmann-json3-dev clang libclang-rt-14-dev
                    libcurl4-openssl-dev libssl-dev openssl)
 
-# The tests' own tools: faketime for the clock-fault tests (skipped without it).
-JL_TEST_PACKAGES=(faketime)
+# The tests' own tools: faketime for the clock-fault tests (skipped without it); the package test's
+# cpack back-end (dpkg-shlibdeps, file) and the desktop's validators.
+JL_TEST_PACKAGES=(faketime dpkg-dev file desktop-file-utils appstream)
 # The long runs only (scripts/valgrind-playthrough).
 JL_LONG_TEST_PACKAGES=(valgrind)
 
@@ -31,6 +32,8 @@ JL_JOBS="${JL_JOBS:-$(nproc)}"
 
 # The window front-end: SDL2, OpenGL ES 2 / EGL, and the image and font libraries it reads assets with.
 JL_DESKTOP_PACKAGES=(libsdl2-dev libgles-dev libegl-dev libstb-dev libpng-dev libcurl4-openssl-dev)
+# The desktop package (scripts/package): cpack's .deb back-end reads the libraries' packages with these.
+JL_PACKAGE_PACKAGES=(dpkg-dev file)
 # The window test: a virtual X display and Mesa's software GL.
 JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa0)
 # Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.

@@ -67,9 +67,10 @@ public:
         return rgba;
     }
     // Clears the whole drawable, then draws into `viewport`; `xform` maps world units to clip space:
-    // clip = world * (xform[0], xform[1]) + (xform[2], xform[3]).
+    // clip = world * (xform[0], xform[1]) + (xform[2], xform[3]), with world's x and y swapped first
+    // when `turned` (the canvas drawn a quarter turn, Letterbox::turned).
     virtual void beginFrame(int drawableWidth, int drawableHeight, PixelRect viewport, const float xform[4],
-                            Color clear) = 0;
+                            bool turned, Color clear) = 0;
     virtual void setScissor(const PixelRect* r) = 0;  // null: no scissor
     // Clips later draws to the inside of a (rotated) quad as well, until the matching pop.
     virtual void pushStencil(const RenderVertex quad[4]) = 0;
@@ -124,8 +125,9 @@ public:
         ++updates;
     }
     void destroyTexture(TextureId t) override { textures.at(static_cast<size_t>(t - 1)).alive = false; }
-    void beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color c) override {
+    void beginFrame(int dw, int dh, PixelRect vp, const float xf[4], bool turn, Color c) override {
         draws.clear();
+        turned = turn;
         stencilPushes = 0;
         drawableWidth = dw;
         drawableHeight = dh;
@@ -158,6 +160,7 @@ public:
     int drawableWidth = 0, drawableHeight = 0;
     PixelRect viewport;
     float xform[4] = {};
+    bool turned = false;
     Color clear;
     bool scissored = false;
     PixelRect scissor;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "render/renderer_detail.h"
 
@@ -21,9 +23,12 @@ Letterbox Letterbox::fit(Rect canvas, int dw, int dh) {
         b.scale = 0;
         return b;
     }
-    b.scale = std::min(dw / canvas.width, dh / canvas.height);
-    b.viewport.w = std::clamp(static_cast<int>(std::lround(canvas.width * b.scale)), 1, dw);
-    b.viewport.h = std::clamp(static_cast<int>(std::lround(canvas.height * b.scale)), 1, dh);
+    b.turned = dh > dw && canvas.width > canvas.height;
+    // The canvas's width and height as they lie on the drawable.
+    float across = b.turned ? canvas.height : canvas.width, down = b.turned ? canvas.width : canvas.height;
+    b.scale = std::min(dw / across, dh / down);
+    b.viewport.w = std::clamp(static_cast<int>(std::lround(across * b.scale)), 1, dw);
+    b.viewport.h = std::clamp(static_cast<int>(std::lround(down * b.scale)), 1, dh);
     b.viewport.x = (dw - b.viewport.w) / 2;
     b.viewport.y = (dh - b.viewport.h) / 2;
     return b;
@@ -31,17 +36,29 @@ Letterbox Letterbox::fit(Rect canvas, int dw, int dh) {
 
 Vec2 Letterbox::pixelToWorld(Vec2 px) const {
     if (viewport.w <= 0 || viewport.h <= 0) return canvas.center();
-    float glY = static_cast<float>(drawableHeight) - px.y;
-    return {canvas.x + (px.x - static_cast<float>(viewport.x)) * canvas.width / static_cast<float>(viewport.w),
-            canvas.y + (glY - static_cast<float>(viewport.y)) * canvas.height / static_cast<float>(viewport.h)};
+    // Shares of the viewport, from its bottom-left in GL rows.
+    float u = (px.x - static_cast<float>(viewport.x)) / static_cast<float>(viewport.w);
+    float v = (static_cast<float>(drawableHeight) - px.y - static_cast<float>(viewport.y)) / static_cast<float>(viewport.h);
+    if (turned) return {canvas.x + (1 - v) * canvas.width, canvas.y + u * canvas.height};
+    return {canvas.x + u * canvas.width, canvas.y + v * canvas.height};
 }
 
 Vec2 Letterbox::worldToPixel(Vec2 w) const {
-    return {static_cast<float>(viewport.x) + (w.x - canvas.x) * static_cast<float>(viewport.w) / canvas.width,
-            static_cast<float>(viewport.y) + (w.y - canvas.y) * static_cast<float>(viewport.h) / canvas.height};
+    float u = (w.x - canvas.x) / canvas.width, v = (w.y - canvas.y) / canvas.height;
+    if (turned) std::tie(u, v) = std::pair{v, 1 - u};
+    return {static_cast<float>(viewport.x) + u * static_cast<float>(viewport.w),
+            static_cast<float>(viewport.y) + v * static_cast<float>(viewport.h)};
 }
 
 void Letterbox::clipTransform(float out[4]) const {
+    if (turned) {
+        // clip x from world y (bottom to the left), clip y from world x (left edge at the top).
+        out[0] = 2.f / canvas.height;
+        out[1] = -2.f / canvas.width;
+        out[2] = -1.f - canvas.y * out[0];
+        out[3] = 1.f - canvas.x * out[1];
+        return;
+    }
     out[0] = 2.f / canvas.width;
     out[1] = 2.f / canvas.height;
     out[2] = -1.f - canvas.x * out[0];

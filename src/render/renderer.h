@@ -26,18 +26,23 @@ class TextBase;
 class Image;
 class SkeletonView;
 
-// The canvas (reference resolution) fitted into a drawable with bars on two sides.
+// The canvas (reference resolution) fitted into a drawable with bars on two sides. On a drawable
+// taller than wide a wide canvas is turned a quarter turn (its top towards the drawable's right, as a
+// phone held upright and turned to the left shows it), so it fills an upright phone; drawing and
+// pointers both map through here, so they turn together.
 struct Letterbox {
     Rect canvas;          // the world rectangle shown
     int drawableWidth = 0, drawableHeight = 0;
     PixelRect viewport;   // where the canvas lands, GL pixels (origin bottom-left)
     float scale = 1;      // drawable pixels per world unit
+    bool turned = false;  // = false // the canvas drawn a quarter turn (a wide canvas on a tall drawable)
 
     static Letterbox fit(Rect canvas, int drawableWidth, int drawableHeight);
     // A drawable pixel position (origin top-left, y down, as windows report them) to world units.
     Vec2 pixelToWorld(Vec2 px) const;
     // World units to GL drawable pixels (origin bottom-left).
     Vec2 worldToPixel(Vec2 w) const;
+    // World to clip space: clip = (turned ? (y, x) : (x, y)) * (out[0], out[1]) + (out[2], out[3]).
     void clipTransform(float out[4]) const;
 };
 

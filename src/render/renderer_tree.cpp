@@ -37,7 +37,7 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     if (box_.scale <= 0) return;
     float xf[4];
     box_.clipTransform(xf);
-    if (!collect_) backend_.beginFrame(dw, dh, box_.viewport, xf, clearColor);
+    if (!collect_) backend_.beginFrame(dw, dh, box_.viewport, xf, box_.turned, clearColor);
     clips_.assign(1, Clip{});
     bool modal = modalPanelOpen(e);
     e.forEachRoot([&](Object& r) {
@@ -144,7 +144,7 @@ void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const 
 void Renderer::drawText(const Object& o, const TextBase& t, float alpha) {
     Color c = t.color;
     c.a *= alpha;
-    drawTextIn(o.rect().worldMatrix(), o.rect().rect(), box_.scale * std::abs(o.rect().lossyScale().x), t.text, t.fontSize,
+    drawTextIn(o.rect().worldMatrix(), o.rect().rect(), box_.scale * std::abs(o.rect().lossyScale().x), t.shown(), t.fontSize,
                c, t.alignment);
 }
 
@@ -156,30 +156,8 @@ void Renderer::drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const s
     TextureId tex = glyphTexture();
     float W = static_cast<float>(glyphs_->width()), H = static_cast<float>(glyphs_->height());
 
-    // Lines split at '\n', then wrapped to the rectangle's width at a space, or anywhere in CJK text.
     cps_ = decodeUtf8(text);
-    std::vector<std::pair<size_t, size_t>> lines;
-    size_t start = 0;
-    for (size_t i = 0; i <= cps_.size(); ++i) {
-        if (i < cps_.size() && cps_[i] != '\n') continue;
-        size_t ls = start;
-        float w = 0;
-        size_t lastSpace = SIZE_MAX;
-        for (size_t k = start; k < i; ++k) {
-            float a = font.advance(cps_[k]) * fs;
-            if (r.width > 0 && w + a > r.width + 0.01f && k > ls) {
-                size_t brk = (lastSpace != SIZE_MAX && lastSpace > ls) ? lastSpace + 1 : k;
-                lines.push_back({ls, brk});
-                ls = brk;
-                lastSpace = SIZE_MAX;
-                w = font.lineWidth(cps_.data() + ls, k - ls, fs);
-            }
-            if (cps_[k] == ' ') lastSpace = k;
-            w += a;
-        }
-        lines.push_back({ls, i});
-        start = i + 1;
-    }
+    std::vector<std::pair<size_t, size_t>> lines = wrapLines(font, cps_, fs, r.width);
 
     float lineH = font.lineHeight() * fs, asc = font.ascent() * fs, desc = font.descent() * fs;
     float blockH = lineH * static_cast<float>(lines.size());
@@ -244,7 +222,8 @@ bool Renderer::pushMask(const Object& o) {
     Clip next = clips_.back();
     if (axis(c[0], c[1]) && axis(c[1], c[2])) {
         Rect w = quadBounds(c);
-        Vec2 p0 = box_.worldToPixel(w.min()), p1 = box_.worldToPixel(w.max());
+        Vec2 a = box_.worldToPixel(w.min()), b = box_.worldToPixel(w.max());
+        Vec2 p0{std::min(a.x, b.x), std::min(a.y, b.y)}, p1{std::max(a.x, b.x), std::max(a.y, b.y)};
         PixelRect px;
         px.x = static_cast<int>(std::lround(p0.x));
         px.y = static_cast<int>(std::lround(p0.y));

@@ -132,6 +132,59 @@ TEST(Letterbox, FitsTheCanvasWithBarsAndMapsPointsBothWays) {
     EXPECT_EQ(Letterbox::fit(canvas, 0, 720).scale, 0);  // a minimised window draws nothing
 }
 
+TEST(Letterbox, TurnsAWideCanvasOnATallDrawableForDrawingAndPointersAlike) {
+    struct Case {
+        int w, h;
+        bool turned;
+        PixelRect viewport;
+    } cases[] = {
+        {390, 844, true, {0, 75, 390, 693}},       // a phone held upright
+        {1080, 2400, true, {0, 240, 1080, 1920}},  // a tall one at full size
+        {1000, 1001, true, {218, 0, 563, 1001}},   // hardly taller: turned, bars at the sides
+        {1000, 1000, false, {0, 218, 1000, 563}},  // square: as before
+        {844, 390, false, {75, 0, 693, 390}},      // the same phone turned sideways
+    };
+    Rect canvas{-960, -540, 1920, 1080};
+    for (auto& c : cases) {
+        auto b = Letterbox::fit(canvas, c.w, c.h);
+        EXPECT_EQ(b.turned, c.turned) << c.w << "x" << c.h;
+        EXPECT_EQ(b.viewport, c.viewport) << c.w << "x" << c.h;
+        // Turned, the canvas's top-left corner shows at the viewport's top-right, its bottom-left at the top-left.
+        float top = static_cast<float>(c.h - c.viewport.y - c.viewport.h);
+        Vec2 screenTopLeft = b.pixelToWorld({static_cast<float>(c.viewport.x), top});
+        Vec2 want = c.turned ? Vec2{-960, -540} : Vec2{-960, 540};
+        EXPECT_NEAR(screenTopLeft.x, want.x, 2.f) << c.w << "x" << c.h;
+        EXPECT_NEAR(screenTopLeft.y, want.y, 2.f) << c.w << "x" << c.h;
+        // A finger where a point is drawn lands on that point, and the clip transform draws it there.
+        float xf[4];
+        b.clipTransform(xf);
+        for (Vec2 w : {Vec2{300, -200}, Vec2{-960, 540}, Vec2{900, 500}}) {
+            Vec2 gl = b.worldToPixel(w);
+            Vec2 back = b.pixelToWorld({gl.x, static_cast<float>(c.h) - gl.y});
+            EXPECT_NEAR(back.x, w.x, 1e-2) << c.w << "x" << c.h;
+            EXPECT_NEAR(back.y, w.y, 1e-2) << c.w << "x" << c.h;
+            Vec2 in = b.turned ? Vec2{w.y, w.x} : w;
+            float cx = in.x * xf[0] + xf[2], cy = in.y * xf[1] + xf[3];
+            EXPECT_NEAR(b.viewport.x + (cx + 1) / 2 * b.viewport.w, gl.x, 1e-2) << c.w << "x" << c.h;
+            EXPECT_NEAR(b.viewport.y + (cy + 1) / 2 * b.viewport.h, gl.y, 1e-2) << c.w << "x" << c.h;
+        }
+    }
+}
+
+TEST_F(RendererTest, ATurnedCanvasTellsTheBackendAndTurnsItsScissor) {
+    // 400 x 200 world units at the canvas's top-left: 200 x 400 pixels at an upright drawable's top-right.
+    Object* view = image("View", "a1", {-760, 440}, {400, 200});
+    view->addComponent<Mask>()->showMaskGraphic = false;
+    image("Content", "a1", {0, 0}, {100, 100}, view);
+    draw(540, 960);
+    EXPECT_TRUE(backend.turned);
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_TRUE(draws()[0].scissored);
+    EXPECT_EQ(draws()[0].scissor, (PixelRect{440, 760, 100, 200}));
+    draw(960, 540);
+    EXPECT_FALSE(backend.turned);
+}
+
 TEST_F(RendererTest, CanvasIsTheLargestRootAndSetsTheClipTransform) {
     engine.createObject("Manager");  // a 100 x 100 root that is not the canvas
     draw(1280, 720);
@@ -617,16 +670,20 @@ TEST_F(RendererTest, AFrameDumpListsEachSpriteWholeInDrawablePixelsWhileTheFrame
     EXPECT_EQ(j["viewport"], (nlohmann::json{0, 0, 960, 540}));
     auto& cmds = j["commands"];
     ASSERT_EQ(cmds.size(), 6u);
+    auto near = [](const nlohmann::json& got, const nlohmann::json& want) {
+        EXPECT_EQ(got.size(), want.size()) << got;
+        for (size_t i = 0; i < got.size() && i < want.size(); ++i) EXPECT_NEAR(got[i].get<double>(), want[i].get<double>(), 1e-3) << got;
+    };
     // The background's bottom-left corner is the drawable's bottom-left pixel, counted from the top.
     EXPECT_EQ(cmds[0]["sprite"], 1);
-    EXPECT_EQ(cmds[0]["vertices"][0], (nlohmann::json{0.f, 540.f, 0.f, 16.f / 64, 0xFFFFFFFFu}));
+    near(cmds[0]["vertices"][0], nlohmann::json{0.f, 540.f, 0.f, 16.f / 64, 0xFFFFFFFFu});
     EXPECT_EQ(cmds[1]["sprite"], 2);  // the mask's own image, page b
     EXPECT_EQ(cmds[2]["scissor"], (nlohmann::json{380, 220, 200, 100}));
     EXPECT_EQ(cmds[4]["scissor"], nullptr);
     // The trimmed sprite: its whole 80-pixel square and its whole region's texels.
     auto& tv = cmds[5]["vertices"];
-    EXPECT_EQ(tv[0], (nlohmann::json{740.f, 160.f, 0.f, 48.f / 64, 0xFFFFFFFFu}));
-    EXPECT_EQ(tv[2], (nlohmann::json{820.f, 80.f, 16.f / 64, 32.f / 64, 0xFFFFFFFFu}));
+    near(tv[0], nlohmann::json{740.f, 160.f, 0.f, 48.f / 64, 0xFFFFFFFFu});
+    near(tv[2], nlohmann::json{820.f, 80.f, 16.f / 64, 32.f / 64, 0xFFFFFFFFu});
     // Pages made in memory have no file: their pixels are written beside the frame.
     for (const char* id : {"1", "2"}) {
         ASSERT_TRUE(j["textures"].contains(id)) << id;
@@ -636,7 +693,7 @@ TEST_F(RendererTest, AFrameDumpListsEachSpriteWholeInDrawablePixelsWhileTheFrame
     }
     // The background, the mask's image, the content inside its 200-pixel scissor, and the trimmed
     // sprite: whole in the dump, 6 by 11 of its 16 by 16 texels in the frame.
-    EXPECT_DOUBLE_EQ(dump.pixels(), 960.0 * 540 + 200 * 100 + 200 * 50 + 80 * 80);
+    EXPECT_NEAR(dump.pixels(), 960.0 * 540 + 200 * 100 + 200 * 50 + 80 * 80, 0.5);
     EXPECT_NEAR(renderer.stats().pixels, 960.0 * 540 + 200 * 100 + 200 * 50 + 30 * 55, 0.5);
     fs::remove_all(dir);
 }

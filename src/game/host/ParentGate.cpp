@@ -80,6 +80,14 @@ bool ParentGate::holdClick(Button& button) {
     return true;
 }
 
+std::string ParentGate::expectedAnswer() const {
+    const ParentGatePanel* p = ParentGatePanel::current();
+    if (!p || p->confirming || p->resting) return "";
+    std::string labels;
+    for (int d : p->answer) labels += std::to_string(d);
+    return labels;
+}
+
 std::string ParentGatePanel::promptFor(const std::vector<int>& digits) {
     std::string s = "请依次点按：";
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -130,13 +138,13 @@ ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
     Object* keyRow = box(e, "Keys", b, {0, -160}, {640, 480});
     for (int i = 0; i < 9; ++i) {
         int d = keys[static_cast<size_t>(i)];
-        Vec2 at{static_cast<float>(i % 3 - 1) * 210.f, static_cast<float>(1 - i / 3) * 160.f};
+        Vec2 at{static_cast<float>(i % 3 - 1) * 210.f, static_cast<float>(1 - i / 3) * 165.f};  // 8 CSS px apart on a phone
         Object* key = box(e, std::to_string(d), keyRow, at, {180, 140});
         image(key, "btn_blue");
         key->addComponent<ParentGateKey>()->digit = d;
         label(e, key, "Caption", {0, 0}, {180, 140}, std::to_string(d), 140 * 0.45f, kWhite);
     }
-    button(e, b, "Close", {490, 370}, {110, 110}, "btn_round", "", [p] { p->Close(); }, p);
+    button(e, b, "Close", {480, 360}, {140, 140}, "btn_round", "", [p] { p->Close(); }, p);  // 48 CSS px on a phone
     image(box(e, "Icon", b->findChild("Close"), {0, 0}, {70, 70}), "icon_close");
     Log::info("家长验证：" + promptFor(p->answer));
     return p;

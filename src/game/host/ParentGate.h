@@ -28,6 +28,10 @@ public:
     std::string confirm;   // = "" // a second question before acting (empty: none)
 
     bool holdClick(Button& button) override;
+    // The labels of the keys to tap, in order, for the number question now shown ("371"); empty
+    // when none is (no gate open, the second question, or the lock card). For tools that play the
+    // adult's part.
+    std::string expectedAnswer() const;
 
     template <class B>
     static void reflect(B& t) {

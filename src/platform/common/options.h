@@ -19,6 +19,7 @@ struct FrontEndOptions {
     unsigned long long seed = 0;
     bool adverts = false;  // the stand-in host serves adverts, as a host app would
     std::string ipEndpoint;  // the address lookup (appSettings once booted); empty: none given
+    std::string lang;        // --lang: the language for this run, over the kept one and the system's
     // The headless run and the window.
     std::string script, store, now, caFile;
     bool echoLog = false;
@@ -41,6 +42,7 @@ struct FrontEndOptions {
     std::string glFlush = "auto";
     // The page.
     std::string tab;           // this tab's name for the store's lock
+    std::string locale;        // the browser's languages, in order, comma-separated (navigator.languages)
     std::string hostSettings;  // the stand-in host's settings as JSON text (the page's config)
     bool test = false;         // the test hook; screenshots can read the canvas
     float timeScale = 1;       // test mode only: game seconds per real second

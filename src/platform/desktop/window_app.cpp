@@ -139,6 +139,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     if (!storePath.empty()) {
         auto store = SqliteStore::open(storePath);
         alreadyOpen_ = store->inUse();
+        storeDamaged_ = store->damaged();
         services.store = std::move(store);
     }
     StandInHost::Config hostConfig;
@@ -159,6 +160,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);
     bootServices(*engine_, std::move(services));
+    bootLanguage(*engine_, o, root + "/assets/i18n");
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());
@@ -173,6 +175,10 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
         return false;
     }
     if (o.script.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
+    if (storeDamaged_) {  // until a tap
+        front_.noticeText = storeDamagedNotice();
+        Log::warning("saved values were lost to damage; the window tells the parent so until a tap");
+    }
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -231,6 +237,10 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
 
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
     queuePointer(engine_->input(), out, [this](Vec2 world) {
+        if (!front_.noticeText.empty()) {
+            front_.noticeText.clear();
+            return true;
+        }
         if (host_->overlay()) {  // the advert panel takes the tap and closes
             host_->dismissOverlay();
             return true;

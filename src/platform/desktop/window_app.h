@@ -35,6 +35,8 @@ class Driver;
 
 // The folder that holds assets/ (the working folder, beside the executable, or the source tree).
 std::string findAssetRoot();
+// PREFIX/share/jellylive when this binary is an installed PREFIX/bin/jellylive; empty otherwise.
+std::string installedAssetRoot();
 // $XDG_DATA_HOME/jellylive/store.db, or ~/.local/share/jellylive/store.db; the folder is created.
 std::string defaultStorePath();
 
@@ -97,7 +99,7 @@ private:
     void pace();
     void setMuted(bool m);
     bool showAlreadyOpen();
-    bool alreadyOpen_ = false, noticeClosed_ = false;
+    bool alreadyOpen_ = false, noticeClosed_ = false, storeDamaged_ = false;
 
     FrontEndOptions opt_;
     std::unique_ptr<Engine> engine_;

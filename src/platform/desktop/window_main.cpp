@@ -14,20 +14,35 @@ namespace jl {
 
 namespace fs = std::filesystem;
 
+static bool hasAssets(const fs::path& root) {
+    std::error_code ec;
+    return fs::is_directory(root / "assets/atlas", ec) || fs::is_regular_file(root / kGameFontPath, ec);
+}
+
+std::string installedAssetRoot() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    fs::path root = exe.parent_path().parent_path() / "share/jellylive";
+    return exe.parent_path().filename() == "bin" && hasAssets(root) ? root.string() : std::string();
+}
+
 std::string findAssetRoot() {
+    // An installed game (PREFIX/bin/jellylive) plays its own assets, whatever folder it starts in;
+    // a built one those of the folder it starts in, then of its source tree.
+    if (std::string installed = installedAssetRoot(); !installed.empty()) return installed;
     std::error_code ec;
     std::vector<fs::path> candidates{fs::current_path(ec)};
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
+    if (!exe.empty()) {
         candidates.push_back(exe.parent_path());
         candidates.push_back(exe.parent_path().parent_path().parent_path());  // build/<preset>/jellylive
-        candidates.push_back(exe.parent_path().parent_path() / "share/jellylive");
     }
 #ifdef JL_SOURCE_DIR
     candidates.emplace_back(JL_SOURCE_DIR);
 #endif
     for (auto& c : candidates)
-        if (fs::is_directory(c / "assets/atlas", ec) || fs::is_regular_file(c / kGameFontPath, ec)) return c.string();
+        if (hasAssets(c)) return c.string();
     return ".";
 }
 

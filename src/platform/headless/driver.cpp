@@ -150,6 +150,7 @@ const Driver::Command Driver::kCommands[] = {
     {"delpref", 1, 1, "delpref KEY", &Driver::cmdDelPref},
     {"echo", 0, kAnyWords, nullptr, &Driver::cmdEcho},
     {"log", 0, 0, "log", &Driver::cmdLog},
+    {"tappables", 0, 0, "tappables", &Driver::cmdTappables},
     {"clock", 1, 1, "clock +Nd|+Nh|+Nm|ISO", &Driver::cmdClock},
 };
 

@@ -91,6 +91,16 @@ public:
     };
     bool resolve(const std::string& ref, Value* out, std::string* error);
 
+    // An object a finger can reach now (the `tappables` command).
+    struct Tappable {
+        Object* object = nullptr;
+        Rect world;                      // its rectangle's bounds, world units
+        std::vector<std::string> takes;  // the classes of its components that take the finger
+    };
+    // Every active object with a pointer handler that the hit test finds at its centre or at a point
+    // of a 5 x 5 grid over its rectangle (so one partly covered still counts), in tree order.
+    static std::vector<Tappable> tappables(const Engine& e);
+
 private:
     using Words = std::vector<std::string>;
     // A script command: its name, how many words may follow it, the usage an error shows, and its
@@ -130,6 +140,7 @@ private:
     void cmdExpect(const Words& w);
     void cmdEcho(const Words& w);
     void cmdLog(const Words& w);
+    void cmdTappables(const Words& w);
     // The store and the host (driver_store_host.cpp).
     void cmdCall(const Words& w);
     void cmdHost(const Words& w);

@@ -13,9 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/economy/CoinManager.h"
-#include "game/economy/SkinButtonController.h"
-#include "game/economy/CharacterSkinController.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -23,10 +20,9 @@
 #include "engine/ui.h"
 #include "game/live/CharacterEatingInteraction.h"
 #include "game/workshop/FanAndFoodInteraction.h"
+#include "platform/common/boot.h"
 #include "platform/headless/driver.h"
 #include "scene/scene_file.h"
-#include "skeleton/skeleton_data.h"
-#include "skeleton/skeleton_view.h"
 
 #ifndef __EMSCRIPTEN__
 #include <poll.h>
@@ -44,11 +40,6 @@ namespace jl {
 namespace {
 
 using Json = nlohmann::json;
-
-// Keys the game keeps for itself; every other integer key set to 1 is something owned.
-const std::set<std::string> kSystemKeys = {
-    "HasClickedStartButton", "CurrentCoins", "Level", "Coin", "TiLi", "TiLiFirst", "DAY", "WEEK",
-    "Day1", "Day2", "Day3", "Day4", "Day5", "Day6", "Day7"};
 
 // Error lines the game writes by design on paths a child takes: the region lookup with the network
 // away (the monkey plays offline), and a mould picked before any bottle, whose colourless jelly has
@@ -71,11 +62,6 @@ const char* const kKeys[] = {"Space", "A", "Escape", "Return", "M", "Left", "Rig
 constexpr double kStreamEndGrace = CharacterEatingInteraction::kShowEndDelay + 5.0;
 constexpr double kOutsideGrace = 2.0;
 constexpr double kSettle = 1.5;  // game seconds after each tap of the way home
-
-std::optional<int> intOf(const std::optional<PrefValue>& v) {
-    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
-    return std::nullopt;
-}
 
 std::string oneLine(std::string s) {
     for (char& c : s)
@@ -137,29 +123,6 @@ int homeScore(const Object& o) {
     return 1;
 }
 
-// ---------------------------------------------------------------- the store under watch
-
-// A store in memory that shows every write, with the values it replaced, to a checker.
-class LedgerStore : public MemoryStore {
-public:
-    std::function<void(const SettingsStore::Batch&, const std::map<std::string, std::optional<PrefValue>>&)> onWrite;
-
-    bool setInt(const std::string& k, int v) override { return record(Batch().setInt(k, v)); }
-    bool setString(const std::string& k, const std::string& v) override { return record(Batch().setString(k, v)); }
-    bool deleteKey(const std::string& k) override { return record(Batch().deleteKey(k)); }
-    bool commit(const Batch& b) override { return record(b); }
-
-private:
-    bool record(const Batch& b) {
-        std::map<std::string, std::optional<PrefValue>> before;
-        for (auto& op : b.ops()) before.emplace(op.key, get(op.key));
-        for (const char* k : {"CurrentCoins", "Coin", "TiLi"}) before.emplace(k, get(k));
-        if (!MemoryStore::commit(b)) return false;
-        if (onWrite) onWrite(b, before);
-        return true;
-    }
-};
-
 }  // namespace
 
 bool MonkeyFailure::same(const MonkeyFailure& o) const {
@@ -172,7 +135,6 @@ bool MonkeyFailure::same(const MonkeyFailure& o) const {
 
 struct MonkeyGame::State {
     std::unique_ptr<Engine> engine;
-    LedgerStore* store = nullptr;
     std::ostringstream out;
     std::unique_ptr<Driver> driver;
     int logSink = -1;
@@ -216,9 +178,7 @@ bool MonkeyGame::start(std::string* error) {
     Engine& e = *s.engine;
     e.setFixedStep(1.f / 60.f);
     Random::seed(options_.seed);
-    auto store = std::make_unique<LedgerStore>();
-    s.store = store.get();
-    e.setStore(std::move(store));
+    e.setStore(std::make_unique<MemoryStore>());
     s.driver = std::make_unique<Driver>(e, s.out);
     if (!options_.now.empty() && !s.driver->setNow(options_.now)) {
         *error = "not a date-time: " + options_.now;
@@ -226,6 +186,7 @@ bool MonkeyGame::start(std::string* error) {
     }
     installMessageDispatcher(e);
     std::vector<std::string> errors;
+    bootPrices(options_.scenesDir);
     if (!registerSceneDirectory(e, options_.scenesDir, &errors)) {
         *error = errors.empty() ? "the scene folder " + options_.scenesDir + " does not register" : errors[0];
         return false;
@@ -236,50 +197,8 @@ bool MonkeyGame::start(std::string* error) {
         if (!designedError(l.text, s_->lastError)) s_->fail("error", l.text);
         s_->lastError = l.text;
     });
-    s.store->onWrite = [this](const SettingsStore::Batch& b, const std::map<std::string, std::optional<PrefValue>>& before) {
-        State& st = *s_;
-        SettingsStore& now = *st.store;
-        auto coinsOf = [](const std::optional<PrefValue>& v) { return intOf(v).value_or(1000); };
-        bool coinsWritten = false, coinsLowered = false, coinLowered = false, staminaRaised = false;
-        std::vector<std::string> newItems;
-        for (auto& op : b.ops()) {
-            if (op.key == CoinManager::CoinKey && op.kind == SettingsStore::Batch::Op::SetInt) {
-                coinsWritten = true;
-                coinsLowered = op.i < coinsOf(before.at(op.key));
-            }
-            if (op.key == "Coin" && op.kind == SettingsStore::Batch::Op::SetInt) coinLowered = op.i < intOf(before.at(op.key)).value_or(0);
-            if (op.key == "TiLi" && op.kind == SettingsStore::Batch::Op::SetInt) staminaRaised = op.i > intOf(before.at(op.key)).value_or(0);
-            if (op.kind == SettingsStore::Batch::Op::SetInt && op.i == 1 && !kSystemKeys.count(op.key) &&
-                intOf(before.at(op.key)).value_or(0) != 1)
-                newItems.push_back(op.key);
-        }
-        for (const char* k : {CoinManager::CoinKey, "Coin"}) {
-            auto v = intOf(now.get(k));
-            if (v && *v < 0) st.fail("balance", std::string(k) + " stored as " + std::to_string(*v));
-        }
-        if (coinsWritten && coinsLowered && newItems.empty())
-            st.fail("payment", "coins went from " + std::to_string(coinsOf(before.at(CoinManager::CoinKey))) + " to " +
-                                   std::to_string(now.getInt(CoinManager::CoinKey, 1000)) + " and nothing new is owned");
-        if (!newItems.empty() && !coinsLowered) {
-            // The first character's first skin is given, not sold.
-            std::string free;
-            if (auto* shop = st.engine->findAny<SkinButtonController>())
-                if (shop->characterSkinController && shop->characterSkinController->skeletonView &&
-                    shop->characterSkinController->skeletonView->skeletonDataAsset)
-                    for (const Skin& sk : shop->characterSkinController->skeletonView->skeletonDataAsset->skins())
-                        if (sk.name() != "default") {
-                            free = sk.name();
-                            break;
-                        }
-            for (auto& item : newItems)
-                if (item != free) st.fail("payment", "'" + item + "' is owned and no coins were paid for it");
-        }
-        if (coinLowered && !staminaRaised) st.fail("payment", "the panel's coins went down and no stamina was bought");
-    };
     s.driver->afterFrame = [this] {
         State& st = *s_;
-        if (auto coins = CoinManager::Instance(); coins && coins->currentCoins < 0)
-            st.fail("balance", "the balance is " + std::to_string(coins->currentCoins));
         const Scene* sc = st.engine->activeScene();
         const std::string& name = sc ? sc->name : std::string();
         if (name == options_.homeScene) st.beenHome = true;

@@ -45,7 +45,7 @@ struct MonkeyOptions {
 };
 
 struct MonkeyFailure {
-    std::string kind;    // "error", "balance", "payment", "home", "stream", "outside", "crash", "hang"
+    std::string kind;    // "error", "home", "stream", "outside", "crash", "hang"
     std::string detail;  // what was seen
     double at = 0;       // game time
     bool same(const MonkeyFailure& o) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -20,6 +21,7 @@ constexpr int kMaxQuads = 16384;
 const char* kVertexShader = R"(
 attribute vec2 a_pos;
 uniform vec4 u_xform;
+uniform float u_turn;  // 1: the canvas is drawn a quarter turn (world x and y swapped)
 #ifdef TEXTURE
 attribute vec2 a_uv;
 varying vec2 v_uv;
@@ -29,7 +31,7 @@ attribute vec4 a_col;
 varying vec4 v_col;
 #endif
 void main() {
-    gl_Position = vec4(a_pos * u_xform.xy + u_xform.zw, 0.0, 1.0);
+    gl_Position = vec4(mix(a_pos, a_pos.yx, u_turn) * u_xform.xy + u_xform.zw, 0.0, 1.0);
 #ifdef TEXTURE
     v_uv = a_uv;
 #endif
@@ -121,7 +123,7 @@ GlesBackend::GlesBackend() {
                 if (q->id) glDeleteProgram(q->id), *q = {};
             return;
         }
-        *all[i] = {id, glGetUniformLocation(id, "u_xform"), glGetUniformLocation(id, "u_tex")};
+        *all[i] = {id, glGetUniformLocation(id, "u_xform"), glGetUniformLocation(id, "u_turn"), glGetUniformLocation(id, "u_tex")};
     }
 
     std::vector<uint16_t> idx(static_cast<size_t>(kMaxQuads) * 6);
@@ -207,7 +209,7 @@ void GlesBackend::clearOnly(int dw, int dh, Color c) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color clear) {
+void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], bool turned, Color clear) {
     GlTimer timer{glSeconds_};
     drawableW_ = dw;
     drawableH_ = dh;
@@ -224,6 +226,7 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     flushAfterDraw_ = earlyFlush_;
     viewportIsDrawable_ = vp == PixelRect{0, 0, dw, dh};
     for (int i = 0; i < 4; ++i) xform_[i] = xf[i];
+    turned_ = turned;
     glViewport(vp.x, vp.y, vp.w, vp.h);
     glEnable(GL_BLEND);
     blend_ = true;
@@ -231,6 +234,7 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Co
     for (const Program* q : programs()) {  // the textured one last: most draws use it
         glUseProgram(q->id);
         glUniform4f(q->xform, xf[0], xf[1], xf[2], xf[3]);
+        glUniform1f(q->turn, turned ? 1.f : 0.f);
         if (q->tex >= 0) glUniform1i(q->tex, 0);
     }
     current_ = textured_.id;
@@ -256,6 +260,7 @@ bool GlesBackend::covers(const RenderVertex* v, int quads) const {
     for (int q = 0; q < quads; ++q) {
         Vec2 lo, hi;
         if (!axisAlignedCorners(v + static_cast<ptrdiff_t>(q) * 4, &lo, &hi)) continue;
+        if (turned_) std::swap(lo.x, lo.y), std::swap(hi.x, hi.y);
         float x0 = lo.x * xform_[0] + xform_[2], x1 = hi.x * xform_[0] + xform_[2];
         float y0 = lo.y * xform_[1] + xform_[3], y1 = hi.y * xform_[1] + xform_[3];
         if (std::min(x0, x1) <= -1 && std::max(x0, x1) >= 1 && std::min(y0, y1) <= -1 && std::max(y0, y1) >= 1) return true;

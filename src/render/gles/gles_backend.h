@@ -36,7 +36,7 @@ public:
     void destroyTexture(TextureId t) override;
     TextureId createAlphaTexture(int width, int height, const uint8_t* alpha) override;
     void updateAlphaTexture(TextureId t, int y, int rows, int width, const uint8_t* alpha) override;
-    void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], Color clear) override;
+    void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], bool turned, Color clear) override;
     void setScissor(const PixelRect* r) override;
     void pushStencil(const RenderVertex quad[4]) override;
     void popStencil(const RenderVertex quad[4]) override;
@@ -76,7 +76,7 @@ private:
     double glSeconds_ = 0;
     struct Program {
         unsigned id = 0;
-        int xform = -1, tex = -1;  // uniform locations (-1: none)
+        int xform = -1, turn = -1, tex = -1;  // uniform locations (-1: none)
     };
     // Texture times colour; the texture alone (quads all in white); a glyph texture's alpha times
     // the colour; the colour alone.
@@ -95,6 +95,7 @@ private:
     bool flushAfterDraw_ = false;  // the frame's first draw is still to come
     bool clearPending_ = false, viewportIsDrawable_ = false;
     float xform_[4] = {};
+    bool turned_ = false;
     int drawableW_ = 0, drawableH_ = 0;
 };
 

@@ -312,7 +312,7 @@ TEST_F(AdMoreTest, SignInClaimPaysTheDaysCoinsSingleOrDouble) {
     EXPECT_TRUE(find("签到/领取")->activeSelf());
     press(find("签到/领取/双倍领取"));
     EXPECT_EQ(pref("WEEK"), 3);
-    EXPECT_EQ(pref("DAY"), 5);
+    EXPECT_EQ(pref("DAY"), 20240305);  // the whole date
     EXPECT_EQ(pref("Coin"), 1 + 2 * 15);
     EXPECT_EQ(coinText->text, "31");
     EXPECT_FALSE(glow(2));
@@ -323,8 +323,43 @@ TEST_F(AdMoreTest, SignInClaimPaysTheDaysCoinsSingleOrDouble) {
     EXPECT_TRUE(log.contains("之前累计签到的天数 3"));
 }
 
+// "DAY" once held only the day of the month, so a claim on 5 February made 5 March the same day.
+// It holds the whole date now; an old value still reads as it did (the same day of the month is today).
+TEST_F(AdMoreTest, TheLastClaimsDateDecidesWhetherTodayIsANewDay) {
+    struct Case {
+        int day;
+        bool newDay;
+    } cases[] = {
+        {20240305, false},  // today
+        {20240205, true},   // the same day of last month
+        {20230305, true},   // a year ago
+        {20240304, true},   // yesterday
+        {5, false},         // the old form, the 5th
+        {4, true},          // the old form, the 4th
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        resetStatics();
+        store->setInt("WEEK", 3);
+        store->setInt("DAY", c.day);
+        LogCapture log;
+        build();
+        EXPECT_EQ(log.contains("isNewDay"), c.newDay);
+        EXPECT_EQ(glow(3), c.newDay);
+        // The panel opens by itself at a run's start only while today's claim is still to be made.
+        EXPECT_EQ(find("签到")->activeSelf(), c.newDay);
+        if (c.newDay) {
+            claimSignIn(3, false);
+            EXPECT_EQ(pref("WEEK"), 4);
+            EXPECT_EQ(pref("DAY"), 20240305);
+        }
+        e.destroy(panel);
+        e.tick();
+    }
+}
+
 TEST_F(AdMoreTest, SameDayOfTheMonthOffersNoClaim) {
-    // Claimed on the 5th of last month: the 5th of this month counts as the same day.
+    // An old day-of-month value that is today's: no second claim.
     store->setInt("WEEK", 3);
     store->setInt("DAY", 5);
     LogCapture log;

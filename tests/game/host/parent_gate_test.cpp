@@ -170,6 +170,35 @@ TEST(ParentGate, AnAdultsOrdinaryTapsPassAtTheFirstTry) {
     }
 }
 
+TEST(ParentGate, ItsExpectedAnswerNamesTheKeysToTapForTheQuestionShown) {
+    GateWorld w;
+    EXPECT_EQ(w.gate->expectedAnswer(), "") << "no gate open";
+    w.gate->confirm = "要把金币重置为1000吗？";
+    w.tap(w.guarded);
+    std::string labels = w.gate->expectedAnswer();
+    ASSERT_EQ(labels.size(), 3u);
+    // Found by their captions, as a finger finds them, the keys pass the gate.
+    for (char c : labels) {
+        Object* hit = nullptr;
+        for (int d = 1; d <= 9; ++d)
+            if (w.key(d)->findChild("Caption")->getComponent<Text>()->text == std::string(1, c)) hit = w.key(d);
+        ASSERT_NE(hit, nullptr) << c;
+        w.tap(hit);
+    }
+    w.e.tick();
+    ASSERT_NE(w.panel(), nullptr);
+    EXPECT_TRUE(w.panel()->confirming);
+    EXPECT_EQ(w.gate->expectedAnswer(), "") << "the second question has no keys";
+    w.tap("/ParentGate/Box/No");
+    w.e.tick();
+    // The lock card of a resting gate asks nothing either.
+    ParentGatePanel::restsUntil = w.e.time() + 60;
+    w.tap(w.guarded);
+    ASSERT_NE(w.panel(), nullptr);
+    EXPECT_TRUE(w.panel()->resting);
+    EXPECT_EQ(w.gate->expectedAnswer(), "");
+}
+
 TEST(ParentGate, ThreeWrongTriesRestTheGateForAMinuteThenAnAdultPasses) {
     GateWorld w;
     // Three wrong tries of three kinds, each in a gate of its own: the count outlives the openings.

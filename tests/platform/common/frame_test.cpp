@@ -25,9 +25,9 @@ struct LoggingBackend : RecordingBackend {
         log->push_back("texture");
         return RecordingBackend::createTexture(w, h, rgba);
     }
-    void beginFrame(int dw, int dh, PixelRect vp, const float xf[4], Color c) override {
+    void beginFrame(int dw, int dh, PixelRect vp, const float xf[4], bool turned, Color c) override {
         log->push_back("frame");
-        RecordingBackend::beginFrame(dw, dh, vp, xf, c);
+        RecordingBackend::beginFrame(dw, dh, vp, xf, turned, c);
     }
 };
 

@@ -29,8 +29,8 @@ public:
         inner_.updateTexture(t, y, rows, width, rgba);
     }
     void destroyTexture(TextureId t) override { inner_.destroyTexture(t); }
-    void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], Color clear) override {
-        inner_.beginFrame(dw, dh, viewport, xform, clear);
+    void beginFrame(int dw, int dh, PixelRect viewport, const float xform[4], bool turned, Color clear) override {
+        inner_.beginFrame(dw, dh, viewport, xform, turned, clear);
     }
     void setScissor(const PixelRect* r) override { inner_.setScissor(r); }
     void pushStencil(const RenderVertex quad[4]) override { inner_.pushStencil(quad); }
