@@ -1,7 +1,14 @@
 // Scene loading: the build list, loads now, at the end of the frame or a frame later (async).
 #include "engine/engine.h"
 
+#include <atomic>
+
 namespace jl {
+
+uint64_t nextSceneSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 // ---------------------------------------------------------------- scenes
 

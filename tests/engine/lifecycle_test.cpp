@@ -335,3 +335,16 @@ TEST_F(EngineTest, RootKeptDuringActivationDoesNotSkipTheNextRoot) {
     EXPECT_EQ(e.findByPath("/Wallet")->scene(), e.keptScene());
 }
 }  // namespace
+
+// A scene's serial is its identity after it is gone: the next scene may be given its address
+// (allocators differ on that), never its serial.
+TEST(SceneSerial, ASceneAtAnotherSceneAddressIsStillAnotherScene) {
+    alignas(Scene) unsigned char storage[sizeof(Scene)];
+    auto* first = new (storage) Scene;
+    const uint64_t serial = first->serial;
+    first->~Scene();
+    auto* second = new (storage) Scene;
+    EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_NE(second->serial, serial);
+    second->~Scene();
+}

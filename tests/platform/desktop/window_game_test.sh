@@ -13,6 +13,7 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     exit 77
 fi
 JL_WINDOW_LIB=1 . "$root/tests/platform/desktop/window_test.sh"
+shot_set=game
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # The game's scenes with the helping hand's wait cut from 4 s to 1.5 s (its setting in the scene
