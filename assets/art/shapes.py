@@ -277,6 +277,30 @@ def coin(size=96):
     c.poly(pts, (240, 170, 40, 255))
     return c.done()
 
+def save_failed(w=260, h=180):
+    """The gentle "could not save": a coin beside its box, the way between them dashed and crossed
+    softly, on a pale cloud. No red, no words."""
+    c = Canvas(w, h)
+    c.rrect((4, 8, w - 4, h - 4), 48, (200, 215, 240, 255))
+    c.rrect((4, 4, w - 4, h - 10), 48, (240, 246, 255, 255), (170, 190, 230, 255), 4)
+    coin_mark(c, w * .2, h * .5, h * .17)
+    # the box: a chest with its lid up
+    bx0, bx1, by0, by1 = w * .62, w * .88, h * .46, h * .76
+    c.rrect((bx0, by0, bx1, by1), 8, (225, 160, 95, 255), (170, 110, 60, 255), 3)
+    c.rect((bx0 + 3, by0 + (by1 - by0) * .35, bx1 - 3, by0 + (by1 - by0) * .48), (190, 125, 70, 255))
+    c.poly([(bx0 - 2, by0 - 2), (bx1 + 2, by0 - 2), (bx1 - 6, h * .3), (bx0 + 6, h * .3)], (240, 185, 120, 255),
+           (170, 110, 60, 255), 3)
+    # the way from the coin to the box, in soft dashes, with a rounded cross in its middle
+    for k in range(5):
+        x = w * .33 + k * w * .055
+        y = h * .5 - math.sin(math.pi * (k + .5) / 5) * h * .16
+        c.ellipse((x - 4, y - 4, x + 4, y + 4), (160, 175, 210, 255))
+    cx, cy, r = w * .46, h * .22, h * .09
+    c.ellipse((cx - r * 1.4, cy - r * 1.4, cx + r * 1.4, cy + r * 1.4), (255, 225, 190, 255), (235, 160, 110, 255), 3)
+    c.line([(cx - r * .6, cy - r * .6), (cx + r * .6, cy + r * .6)], (225, 130, 80, 255), 6)
+    c.line([(cx - r * .6, cy + r * .6), (cx + r * .6, cy - r * .6)], (225, 130, 80, 255), 6)
+    return c.done()
+
 def day_tile(state, size=128):
     c = Canvas(size, size); s = size
     fill = {"open": (255, 250, 235), "done": (200, 235, 190), "today": (255, 225, 130)}[state]
@@ -473,6 +497,7 @@ def sprites():
     ui["panel_blue"] = (panel((225, 240, 255), (140, 180, 240)), [44, 44, 44, 44])
     ui["panel_dark"] = (panel((70, 50, 100), (150, 110, 200)), [44, 44, 44, 44])
     ui["coin"] = (coin(), None)
+    ui["save_failed"] = (save_failed(), None)
     for st in ("open", "done", "today"):
         ui["day_tile" + ("" if st == "open" else "_" + st)] = (day_tile(st), None)
     ui["wheel_lucky"] = (wheel([(255, 130, 170), (255, 210, 90), (120, 200, 255), (140, 220, 130)] * 2,

@@ -14,13 +14,16 @@ Object* rootOf(Object* o) {
     return o;
 }
 
-// The active scene's canvas: its first active root with a size.
+float area(const Object& o) { return std::max(o.rect().size().x, 0.f) * std::max(o.rect().size().y, 0.f); }
+
+// The active scene's canvas: its largest active root, the one the screen is fitted to.
 Object* canvasOfActiveScene(Engine& e) {
     Scene* s = e.activeScene();
     if (!s) return nullptr;
+    Object* best = nullptr;
     for (auto& r : s->roots)
-        if (r->activeInHierarchy() && r->rect().size().x > 0 && r->rect().size().y > 0) return r.get();
-    return nullptr;
+        if (r->activeInHierarchy() && area(*r) > 0 && (!best || area(*r) > area(*best))) best = r.get();
+    return best;
 }
 }  // namespace
 
@@ -29,7 +32,7 @@ SaveFailedNotice* SaveFailedNotice::Show(Object* near) {
     Object* root = rootOf(near);
     // A payer off screen (the wallet, a reward that arrives after its button went) shows it over
     // the screen the child is looking at.
-    if (!root || !root->activeInHierarchy() || root->rect().size().x <= 0 || root->rect().size().y <= 0)
+    if (!root || !root->activeInHierarchy() || area(*root) <= 0)
         root = canvasOfActiveScene(e);
     Object* o = root ? root->findChild("SaveFailed") : nullptr;
     if (o && o->parent() != root) o = nullptr;  // only our own, a direct child

@@ -434,6 +434,61 @@ TEST_F(AdMoreTest, ASecondClaimAfterTheSeventhDayPaysNothing) {
     EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
+// On a full or read-only disk no star moves and nothing is cheered: not the sign-in, the raffle, the
+// incentive nor a stamina bought with stars.
+TEST_F(AdMoreTest, AClaimOrPurchaseTheStoreRefusesChangesNothingAndIsNotCheered) {
+    struct Case {
+        const char* what;
+        const char* press;
+        const char* success;  // shown after a stored claim
+    } cases[] = {
+        {"sign-in", "签到/领取/单倍领取", "签到/签到成功"},
+        {"raffle", "抽奖/领取/双倍领取", "抽奖/领取成功"},
+        {"incentive", "主页/金币/金币激励", nullptr},
+        {"stamina", "体力/Shop/金币体力", "体力/获得体力"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetStatics();
+        store->setInt("WEEK", 2);
+        store->setInt("DAY", 4);
+        store->setInt("Coin", 20);
+        store->setInt("TiLi", 5);
+        store->setInt("TiLiFirst", 1);
+        store->setString("beforeTime", std::to_string(AdMore::refillClockNow()));  // no refill now
+        build();
+        int cheers = 0;
+        ad->onStarsPaid.addListener(ad, [&] { ++cheers; });
+        press(find("抽奖/主抽奖/领取"));  // a drawn slot to claim
+        press(find("签到/主签到")->child(2)->findChild("guang"));
+        find("抽奖/领取")->setActive(true);  // the claim box, as the spin's stop shows it
+        find("体力")->setActive(true);      // the stamina shop, opened
+        store->setFailWrites(true);
+        LogCapture log;
+        press(find(c.press));
+        store->setFailWrites(false);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "没能保存"));
+        EXPECT_EQ(pref("Coin"), 20);
+        EXPECT_EQ(pref("WEEK"), 2);
+        EXPECT_EQ(pref("DAY"), 4);
+        EXPECT_EQ(pref("TiLi"), 5);
+        EXPECT_EQ(coinText->text, "20");
+        EXPECT_EQ(cheers, 0);
+        if (c.success) {
+            EXPECT_FALSE(find(c.success)->activeSelf());
+        }
+        // The store takes writes again: the same press pays, and is cheered where it is a claim.
+        press(find(c.press));
+        bool bought = std::string(c.what) == "stamina";
+        EXPECT_EQ(pref("Coin") > 20, !bought);
+        EXPECT_EQ(pref("TiLi"), bought ? 6 : 5);
+        EXPECT_EQ(coinText->text, std::to_string(pref("Coin")));
+        EXPECT_EQ(cheers, std::string(c.what) == "sign-in" || std::string(c.what) == "raffle" ? 1 : 0);
+        e.destroy(panel);
+        e.tick();
+    }
+}
+
 TEST_F(AdMoreTest, RaffleSlotTableCoversEveryDraw) {
     // The prize of every draw 0 .. 100, through the slot table and the raffle coins.
     std::map<int, int> prizes;
