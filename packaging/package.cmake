@@ -9,6 +9,7 @@ install(TARGETS jellylive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # What the game reads at run time; the atlas's vector sources (assets/art) and READMEs stay behind.
 set(JL_DATA ${CMAKE_INSTALL_DATADIR}/jellylive/assets)
 install(DIRECTORY assets/scenes assets/skeletons DESTINATION ${JL_DATA})
+install(DIRECTORY assets/i18n DESTINATION ${JL_DATA} FILES_MATCHING PATTERN "*.po")
 install(DIRECTORY assets/atlas DESTINATION ${JL_DATA} FILES_MATCHING PATTERN "*.png" PATTERN "*.json")
 install(DIRECTORY assets/sounds DESTINATION ${JL_DATA} FILES_MATCHING PATTERN "*.ogg")
 install(DIRECTORY assets/fonts DESTINATION ${JL_DATA} FILES_MATCHING PATTERN "*.otf" PATTERN "COPYRIGHT-*")

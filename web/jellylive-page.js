@@ -507,6 +507,9 @@
     if (params.get("scene")) args.push("--scene", params.get("scene"));
     if (params.get("scenes")) args.push("--scenes", params.get("scenes"));
     if (params.get("seed")) args.push("--seed", params.get("seed"));
+    if (/^[a-z]{2,3}$/.test(params.get("lang") || "")) args.push("--lang", params.get("lang"));
+    var languages = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+    if (languages.join(",")) args.push("--locale", languages.join(","));
     if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
     if (config.host.adverts) args.push("--adverts");

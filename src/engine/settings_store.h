@@ -74,6 +74,7 @@ public:
     void apply(const SettingsStore::Batch& batch);
     void clear() { values_.clear(); }
     size_t size() const { return values_.size(); }
+    bool operator==(const PrefMap& other) const { return values_ == other.values_; }
 
 private:
     std::map<std::string, PrefValue> values_;

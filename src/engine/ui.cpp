@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 
 namespace jl {
 
@@ -59,8 +60,9 @@ void ClickEvent::invoke() {
 
 // ---------------------------------------------------------------- elements
 
-float TextBase::preferredWidth() const { return Engine::current().fonts().preferredWidth(text, fontSize); }
-float TextBase::preferredHeight() const { return Engine::current().fonts().preferredHeight(text, fontSize); }
+std::string TextBase::shown() const { return tr(text); }
+float TextBase::preferredWidth() const { return Engine::current().fonts().preferredWidth(shown(), fontSize); }
+float TextBase::preferredHeight() const { return Engine::current().fonts().preferredHeight(shown(), fontSize); }
 
 void Button::onPointerClick(PointerEvent&) {
     if (!interactable || !isActiveAndEnabled()) return;

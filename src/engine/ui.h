@@ -60,7 +60,8 @@ public:
     float fontSize = 24;            // = 24, canvas units
     Color color{0, 0, 0, 1};        // = black
     int alignment = 4;              // = 4, 0..8 from top-left to bottom-right (4 = middle centre)
-    float preferredWidth() const;   // unconstrained width of `text` at `fontSize`
+    std::string shown() const;      // `text` in the player's language, as it is drawn
+    float preferredWidth() const;   // unconstrained width of the shown text at `fontSize`
     float preferredHeight() const;
 };
 // The text label.

@@ -1,6 +1,7 @@
 #include "render/font.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,33 @@ float TrueTypeFontMetrics::preferredHeight(const std::string& utf8, float fontSi
 
 std::shared_ptr<const TrueTypeFont> loadGameFont(const std::string& root, std::string* error) {
     return TrueTypeFont::loadFile(root + "/" + kGameFontPath, error);
+}
+
+std::vector<std::pair<size_t, size_t>> wrapLines(const TrueTypeFont& font, const std::vector<uint32_t>& cps,
+                                                 float fs, float width) {
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= cps.size(); ++i) {
+        if (i < cps.size() && cps[i] != '\n') continue;
+        size_t ls = start;
+        float w = 0;
+        size_t lastSpace = SIZE_MAX;
+        for (size_t k = start; k < i; ++k) {
+            float a = font.advance(cps[k]) * fs;
+            if (width > 0 && w + a > width + 0.01f && k > ls) {
+                size_t brk = (lastSpace != SIZE_MAX && lastSpace > ls) ? lastSpace + 1 : k;
+                lines.push_back({ls, brk});
+                ls = brk;
+                lastSpace = SIZE_MAX;
+                w = font.lineWidth(cps.data() + ls, k - ls, fs);
+            }
+            if (cps[k] == ' ') lastSpace = k;
+            w += a;
+        }
+        lines.push_back({ls, i});
+        start = i + 1;
+    }
+    return lines;
 }
 
 }  // namespace jl

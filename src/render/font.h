@@ -57,6 +57,12 @@ private:
     mutable std::unordered_map<uint32_t, float> advances_;
 };
 
+// A text's lines as drawn in a box `width` wide (0: unwrapped): split at '\n', then wrapped at the
+// last space that fits, or anywhere in CJK text; each [begin, end) of cps. A word wider than the box
+// stays whole on its own line (and overflows it).
+std::vector<std::pair<size_t, size_t>> wrapLines(const TrueTypeFont& font, const std::vector<uint32_t>& cps,
+                                                 float fontSize, float width);
+
 // The engine's font metrics from a loaded font.
 class TrueTypeFontMetrics : public FontMetrics {
 public:

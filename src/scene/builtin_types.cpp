@@ -12,6 +12,7 @@ namespace {
 template <class C>
 void declareText(TypeBuilder<C>& t) {
     t.field("text", &C::text).field("fontSize", &C::fontSize).field("color", &C::color).field("alignment", &C::alignment);
+    t.property("shown", [](const C& c) { return c.shown(); });
     t.property("preferredWidth", [](const C& c) { return c.preferredWidth(); });
     t.property("preferredHeight", [](const C& c) { return c.preferredHeight(); });
 }

@@ -64,13 +64,17 @@ async function launch() {
   const executablePath = findChromium();
   if (!executablePath) throw new Error("no chromium on PATH (set JL_CHROMIUM)");
   // Playwright adds --no-sandbox itself; the rest keeps Chromium off the network and quiet.
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath,
     headless: true,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    args: ["--lang=zh-CN", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--use-gl=angle", "--use-angle=swiftshader",
            "--enable-unsafe-swiftshader", "--autoplay-policy=user-gesture-required"],
   });
+  // The tests expect the game's own texts: every page is a Chinese browser unless a test says otherwise.
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = (options) => newContext({ locale: "zh-CN", ...(options || {}) });
+  return browser;
 }
 
 // The region lookup with no endpoint set, and a mould picked before any bottle (its colourless

@@ -1,14 +1,18 @@
 #include "platform/common/boot.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app_settings.h"
 #include "engine/clock.h"
+#include "engine/i18n.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "platform/common/front_overlays.h"
 #include "render/font.h"
 #include "render/renderer.h"
+#include "game/economy/Ledger.h"
 #include "scene/scene_file.h"
 
 namespace jl {
@@ -29,12 +33,21 @@ void bootServices(Engine& engine, BootServices s) {
     if (s.web) engine.setWeb(std::move(s.web));
 }
 
+void bootPrices(const std::string& dir) {
+    std::error_code ec;
+    std::string file = (std::filesystem::path(dir) / kPriceFile).string();
+    // A folder of test scenes has no table of its own: the shipped prices serve.
+    if (std::filesystem::exists(file, ec)) ledger().loadPrices(file);
+    else ledger().setPrices(PriceTable{});
+}
+
 SceneBoot bootScenes(Engine& engine, const std::string& dir) {
     SceneBoot b;
     installMessageDispatcher(engine);
     std::error_code ec;
     b.folder = std::filesystem::is_directory(dir, ec);
     if (b.folder) b.clean = registerSceneDirectory(engine, dir, &b.errors);
+    bootPrices(dir);
     return b;
 }
 
@@ -52,6 +65,30 @@ bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& s
     return true;
 }
 
+namespace {
+std::string commasToColons(std::string s) {
+    std::replace(s.begin(), s.end(), ',', ':');
+    return s;
+}
+}  // namespace
+
+void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& dir, const std::string& systemLocale) {
+    Translations& t = Translations::global();
+    t.reset();
+    std::vector<std::string> errors;
+    t.loadDir(dir, &errors);
+    for (auto& e : errors) Log::error("translation table " + e);
+    std::string kept = engine.store().getString(Translations::kStoreKey, "");
+    std::string system = systemLocale.empty() ? systemLanguage(t.languages())
+                                              : languageFromLocale(commasToColons(systemLocale), t.languages());
+    if (system.empty()) system = "en";
+    for (const std::string* choice : std::initializer_list<const std::string*>{&o.lang, &kept, &system}) {
+        if (choice->empty()) continue;
+        if (t.setLanguage(*choice)) return;
+        Log::warning("no table for the language " + *choice);
+    }
+}
+
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front) {
     renderer.clearColor = Color{0.12f, 0.1f, 0.16f, 1};
     renderer.setAtlas(std::move(atlas));
@@ -62,6 +99,10 @@ void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontO
 void bootFont(Renderer& renderer, Engine& engine, std::shared_ptr<const TrueTypeFont> font) {
     renderer.setFont(font);
     engine.setFonts(std::make_shared<TrueTypeFontMetrics>(std::move(font)));
+}
+
+std::string storeDamagedNotice() {
+    return tr("保存的游戏损坏了，无法恢复，部分进度已丢失。点一下继续。");
 }
 
 }  // namespace jl

@@ -35,12 +35,25 @@ struct SceneBoot {
     bool clean = false;   // every file in it registered without an error
     std::vector<std::string> errors;
 };
-// The scene layer's message dispatch and the scene files of dir.
+// The price table of a scene folder (prices.json), or the shipped prices when it has none.
+constexpr const char* kPriceFile = "prices.json";
+void bootPrices(const std::string& dir);
+
+// The scene layer's message dispatch, the scene files of dir and its price table.
 SceneBoot bootScenes(Engine& engine, const std::string& dir);
 
 // Loads the scene named (the build's first when empty). False with *error when there are no scenes
 // or no such scene; *loaded: whether the load itself held.
 bool bootFirstScene(Engine& engine, const std::string& dir, const std::string& scene, bool* loaded, std::string* error);
+
+// The translation tables of dir (assets/i18n) and the language: --lang, else the one kept in the
+// store, else the system's (`systemLocale`: the page's navigator.languages; empty: the environment's
+// LANGUAGE, LC_ALL, LC_MESSAGES, LANG). Logs a table that does not parse and a language with none.
+void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& dir, const std::string& systemLocale = "");
+
+// What the window and the page tell the parent at the start when saved values were lost to damage
+// that no copy could repair (in the current language).
+std::string storeDamagedNotice();
 
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);

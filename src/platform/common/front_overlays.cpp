@@ -21,11 +21,13 @@ void FrontOverlays::draw(Renderer& r) const {
     const Rect& c = r.letterbox().canvas;
     if (muteButton)
         r.overlaySprite(muted ? "icon_sound_off" : "icon_sound_on", muteButtonRect(c), Color{1, 1, 1, muted ? 0.6f : 0.9f});
-    if (!panelText.empty()) {
+    for (const std::string* text : {&noticeText, &panelText}) {
+        if (text->empty()) continue;
         r.overlayRect(c, Color{0, 0, 0, 0.6f});
         Rect panel{c.x + c.width * 0.2f, c.y + c.height * 0.3f, c.width * 0.6f, c.height * 0.4f};
         r.overlaySprite("panel", panel, Color{1, 1, 1, 1});
-        r.overlayText(panel, panelText, c.height * 0.06f, Color{0.3f, 0.2f, 0.35f, 1}, 4);
+        r.overlayText(panel, *text, c.height * 0.06f, Color{0.3f, 0.2f, 0.35f, 1}, 4);
+        break;
     }
 }
 

@@ -1,5 +1,6 @@
 // What the window and the page draw over the game: their mute button in the canvas's top-right
-// corner and the stand-in host's advert panel (a dimmed screen with a panel and its text).
+// corner, the stand-in host's advert panel (a dimmed screen with a panel and its text) and, in the
+// same panel, a notice of the front-end's own (saves that were lost to damage).
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct FrontOverlays {
     bool muteButton = false;
     bool muted = false;
     std::string panelText;  // empty: no panel
+    std::string noticeText;  // the front-end's own notice for the parent, in the same panel; empty: none
 
     // Draws these over every frame of `renderer` from now on (they must outlive its frames).
     void drawOn(Renderer& renderer);

@@ -70,6 +70,14 @@ const std::vector<OptionSpec> kTable = {
     {"--monkey", "SECONDS", "random play for this many game seconds, with the game's checks", H,
      [](const std::string& v, FrontEndOptions& o) { return seconds(v, &o.monkeySeconds) && o.monkeySeconds >= 0; },
      "--monkey wants game seconds", nullptr},
+    {"--lang", "zh|en|es", "the language (the one kept, else the system's, by default)", H | W | P,
+     [](const std::string& v, FrontEndOptions& o) {
+         if (v.size() < 2 || v.size() > 3 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+             return false;
+         o.lang = v;
+         return true;
+     },
+     "--lang wants a language such as zh, en or es", nullptr},
     {"--ip-endpoint", "URL", "the address-lookup service", H | W | P,
      [](const std::string& v, FrontEndOptions& o) { o.ipEndpoint = v; return true; }, "--ip-endpoint wants a URL", nullptr},
     {"--ca-file", "PATH", "a CA bundle to trust for HTTPS", H | W,
@@ -101,11 +109,6 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string& v, FrontEndOptions& o) { return count(v, &o.frames); }, "--frames wants a count", nullptr},
     {"--mute", nullptr, "start muted", W,
      [](const std::string&, FrontEndOptions& o) { return o.mute = true; }, nullptr, nullptr},
-    {"--bench", "N", "time N frames of the scene against N clear-only frames; prints the figures", W,
-     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.bench); }, "--bench wants a frame count", nullptr},
-    {"--bench-clear", "N", "time N clear-only frames of the bare window", W,
-     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.benchClear); },
-     "--bench-clear wants a frame count", nullptr},
     {"--gl", "auto|glx|egl", "the GL context's path (JL_GL sets the default)", W,
      [](const std::string& v, FrontEndOptions& o) {
          if (!validGlPath(v)) return false;
@@ -120,10 +123,10 @@ const std::vector<OptionSpec> kTable = {
          return true;
      },
      "--gl-flush wants auto, early or swap", nullptr},
-    {"--dump-frame", "DIR", "write one frame's draw list and textures there", W,
-     [](const std::string& v, FrontEndOptions& o) { o.dumpFrame = v; return true; }, "--dump-frame wants a folder", nullptr},
     {"--tab", "ID", "this tab's name for the store's lock", P,
      [](const std::string& v, FrontEndOptions& o) { o.tab = v; return true; }, "--tab wants a name", nullptr},
+    {"--locale", "LIST", "the browser's languages, in order (en-US,es)", P,
+     [](const std::string& v, FrontEndOptions& o) { o.locale = v; return true; }, "--locale wants a list", nullptr},
     {"--host-settings", "JSON", "the stand-in host's settings, as --host-config's file holds them", P,
      [](const std::string& v, FrontEndOptions& o) { o.hostSettings = v; return true; }, "--host-settings wants JSON", nullptr},
     {"--ip-limits", "CONNECT_MS,TOTAL_MS", "the address lookup's time limits", P,

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio.h"
 #include "engine/settings_store.h"
@@ -16,11 +19,11 @@
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/sdl_audio.h"
-#include "platform/desktop/startup_pages.h"
 #include "platform/desktop/window_probes.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "render/font.h"
 #include "render/gles/gles_backend.h"
+#include "render/image.h"
 
 namespace jl {
 
@@ -104,6 +107,11 @@ bool WindowApp::openWindow(std::string* error) {
 }
 
 
+bool WindowApp::openWindowOnly(const FrontEndOptions& o, std::string* error) {
+    opt_ = o;
+    return openWindow(error);
+}
+
 bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     opt_ = o;
     started_ = std::chrono::steady_clock::now();
@@ -131,6 +139,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     if (!storePath.empty()) {
         auto store = SqliteStore::open(storePath);
         alreadyOpen_ = store->inUse();
+        storeDamaged_ = store->damaged();
         services.store = std::move(store);
     }
     StandInHost::Config hostConfig;
@@ -151,6 +160,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);
     bootServices(*engine_, std::move(services));
+    bootLanguage(*engine_, o, root + "/assets/i18n");
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());
@@ -165,6 +175,10 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
         return false;
     }
     if (o.script.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
+    if (storeDamaged_) {  // until a tap
+        front_.noticeText = storeDamagedNotice();
+        Log::warning("saved values were lost to damage; the window tells the parent so until a tap");
+    }
     lastFrame_ = nextFrame_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -223,6 +237,10 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
 
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
     queuePointer(engine_->input(), out, [this](Vec2 world) {
+        if (!front_.noticeText.empty()) {
+            front_.noticeText.clear();
+            return true;
+        }
         if (host_->overlay()) {  // the advert panel takes the tap and closes
             host_->dismissOverlay();
             return true;
@@ -296,22 +314,25 @@ bool WindowApp::pumpEvents() {
 }
 void WindowApp::drawableSize(int* width, int* height) { SDL_GL_GetDrawableSize(window_, width, height); }
 
-void WindowApp::draw() {
-    int dw = 0, dh = 0;
-    drawableSize(&dw, &dh);
-    if (firstFrameSeconds_ < 0) {
-        // The first frame waits for its pages: they decode side by side. What the decoding
-        // threads allocated goes back before the frame's own work adds to it.
-        renderer_->decodePagesFor(*engine_, dw, dh);
-        malloc_trim(0);
-        // The start's code goes before the frame's textures and shader variants add to the peak.
-        releaseStartupPages();
-    }
-    renderer_->draw(*engine_, dw, dh);
+void WindowApp::pagesReady() {
+    // What the decoding threads allocated goes back before the frame's own work adds to it.
+    malloc_trim(0);
 }
 
 void WindowApp::present() {
+    if (!shotPath_.empty()) {
+        ImageRgba img = backend_->readPixels();
+        shotOk_ = writePng(shotPath_, img, &shotError_);
+        if (shotOk_)
+            std::cout << nlohmann::json{{"screenshot", shotPath_}, {"width", img.width}, {"height", img.height},
+                                        {"colours", countColours(img, 4096)}}
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << "\n";
+        shotPath_.clear();
+    }
+    auto t0 = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(window_);
+    presentSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesDrawn_;
     if (firstFrameSeconds_ < 0) {
         double age = processAgeSeconds();
@@ -337,6 +358,13 @@ bool WindowApp::frame() {
     lastFrame_ = now;
     return runFrame(*engine_, *renderer_, *this, dt);
 }
+
+bool WindowApp::frame(float seconds) {
+    lastFrame_ = std::chrono::steady_clock::now();
+    return runFrame(*engine_, *renderer_, *this, seconds);
+}
+
+void WindowApp::drawAndPresent() { drawFrame(*engine_, *renderer_, *this); }
 
 int WindowApp::run() {
     // The tap sound lands with the press, so a click quicker than a frame, or one that loads

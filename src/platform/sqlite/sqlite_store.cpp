@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -368,10 +369,10 @@ Outcome openStore(const std::string& path, detail::SqliteDb& d, PrefMap& values,
     return Outcome::Ok;
 }
 
-// The copy restored when the store itself fails its check; replaced only from a store that
-// passed, and only whole (written aside, synced, then renamed over the old copy).
-bool refreshLastGood(sqlite3* db, const std::string& path) {
-    query(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+// The copy restored when the store itself is damaged: replaced only whole (written aside, synced,
+// then renamed over the old copy), and only by a copy that reads back as exactly `values`, so a page
+// of the store damaged on disk while the game runs never reaches the copy.
+bool refreshLastGood(sqlite3* db, const std::string& path, const PrefMap& values) {
     std::string lastGood = SqliteStore::lastGoodPath(path);
     std::string tmp = lastGood + ".tmp";
     removeWithSidecars(tmp);
@@ -379,9 +380,23 @@ bool refreshLastGood(sqlite3* db, const std::string& path) {
     int rc = st.prepare(db, "VACUUM INTO ?1");
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(st.s, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_step(st.s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    if (rc != SQLITE_OK || !syncFile(tmp) || ::rename(tmp.c_str(), lastGood.c_str()) != 0) {
-        Log::warning(format("settings store {0}: could not refresh the last-good copy {1}: {2}", path, lastGood,
-                            rc != SQLITE_OK ? errText(db, rc) : std::string(std::strerror(errno))));
+    std::string why = rc != SQLITE_OK ? errText(db, rc) : "";
+    if (rc == SQLITE_OK) {
+        detail::SqliteDb copy;
+        PrefMap read;
+        if (openStore(tmp, copy, read, why, true) != Outcome::Ok) {
+            rc = SQLITE_CORRUPT;
+        } else if (!copy.failed.empty() || !(read == values)) {
+            rc = SQLITE_CORRUPT;
+            why = "the copy does not read back as the values the game holds";
+        }
+    }
+    if (rc == SQLITE_OK && (!syncFile(tmp) || ::rename(tmp.c_str(), lastGood.c_str()) != 0)) {
+        rc = SQLITE_IOERR;
+        why = std::strerror(errno);
+    }
+    if (rc != SQLITE_OK) {
+        Log::warning(format("settings store {0}: could not refresh the last-good copy {1}: {2}", path, lastGood, why));
         removeWithSidecars(tmp);
         return false;
     }
@@ -389,39 +404,75 @@ bool refreshLastGood(sqlite3* db, const std::string& path) {
     return true;
 }
 
+// The file a store path names: a symbolic link is followed (relative links from their folder),
+// so that the lock, the copies and a restore all act on the file itself.
+std::string resolveStorePath(const std::string& path) {
+    std::filesystem::path p(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(p, ec); ++hops) {
+        std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    std::filesystem::path dir = std::filesystem::weakly_canonical(p.parent_path().empty() ? "." : p.parent_path(), ec);
+    if (ec) return p.string();
+    return (dir / p.filename()).string();
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {}
 SqliteStore::~SqliteStore() {
-    db_.reset();  // closed before the lock goes, so the next writer finds the file at rest
+    db_.reset();  // closed before the locks go, so the next writer finds the file at rest
+    if (fileLockFd_ >= 0) ::close(fileLockFd_);
     if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+// The second lock, on the database file itself: another name for the same file (a hard link, a
+// symbolic link elsewhere) has another lock file but the same inode. Taken once no connection is
+// open on the file, and let go only once none is: closing a descriptor of a file drops the
+// process's POSIX locks on it, which are SQLite's.
+bool SqliteStore::lockFile() {
+    if (fileLockFd_ >= 0) ::close(fileLockFd_);
+    fileLockFd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fileLockFd_ < 0) fileLockFd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fileLockFd_ < 0) return true;  // nothing to lock yet: SQLite reports why it cannot open it
+    if (::flock(fileLockFd_, LOCK_EX | LOCK_NB) == 0) return true;
+    int err = errno;
+    ::close(fileLockFd_);
+    fileLockFd_ = -1;
+    return err != EWOULDBLOCK;
 }
 
 bool SqliteStore::writable() const { return db_ && !db_->readOnly; }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path));
+    const std::string file = store->file_ = resolveStorePath(path);
+    auto refuse = [&](const std::string& held) {
+        store->inUse_ = true;
+        Log::error(format("settings store {0} is in use by another copy of the game (it holds {1}); "
+                          "this one does not read or write it", path, held));
+        return std::move(store);
+    };
     // The lock comes first: recovery below renames and copies files that another writer would be using.
     // Without a lock file (a read-only folder) nobody can write here anyway.
-    std::string lock = lockPath(path);
+    std::string lock = lockPath(file);
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK) {
-            store->inUse_ = true;
-            Log::error(format("settings store {0} is in use by another copy of the game (it holds {1}); "
-                              "this one does not read or write it", path, lock));
-            return store;
-        }
+        if (err == EWOULDBLOCK) return refuse(lock);
         fd = -1;
     }
     store->lockFd_ = fd;
+    const bool existed = exists(file);
+    if (!store->lockFile()) return refuse(file);
 
     auto attempt = [&](bool immutable, std::string& why) {
         store->db_ = std::make_unique<detail::SqliteDb>();
-        Outcome r = openStore(path, *store->db_, store->values_, why, immutable);
+        Outcome r = openStore(file, *store->db_, store->values_, why, immutable);
         if (r != Outcome::Ok) {
             store->db_.reset();
             store->values_.clear();
@@ -429,7 +480,6 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
         return r;
     };
 
-    bool existed = exists(path);
     std::string why;
     Outcome r = attempt(false, why);
     if (r == Outcome::NoAccess && existed) {
@@ -444,7 +494,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
         if (store->db_->readOnly) {
             Log::error(format("settings store {0} is read-only; changes will not be saved", path));
         } else {
-            if (!existed) syncDir(path);  // the new file's name is durable too
+            if (!existed) syncDir(file);  // the new file's name is durable too
             store->checkAgainstLastGood(existed, store->db_->failed);
         }
         return store;
@@ -455,94 +505,124 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     }
 
     std::string moveWhy;
-    std::string aside = moveAside(path, moveWhy);
+    std::string aside = moveAside(file, moveWhy);
     if (aside.empty()) {
         Log::error(format("settings store {0} could not be read ({1}) and could not be moved aside ({2}); "
                           "changes will not be saved", path, why, moveWhy));
+        store->damaged_ = true;
         return store;
     }
     Log::error(format("settings store {0} could not be read ({1}); moved it aside to {2}", path, why, aside));
 
-    std::string lastGood = lastGoodPath(path);
+    std::string lastGood = lastGoodPath(file);
     if (exists(lastGood)) {
         std::string copyWhy;
-        if (!copyDurably(lastGood, path, copyWhy)) {
+        if (!copyDurably(lastGood, file, copyWhy)) {
             Log::error(format("settings store {0}: could not restore the last-good copy {1}: {2}", path, lastGood, copyWhy));
-        } else if (attempt(false, copyWhy) == Outcome::Ok) {
+        } else if (!store->lockFile()) {
+            return refuse(file);
+        } else if (attempt(false, copyWhy) == Outcome::Ok && store->db_->failed.empty()) {
             Log::error(format("settings store {0}: restored from the last-good copy {1}", path, lastGood));
             store->checkAgainstLastGood(false, store->db_->failed);
             return store;
         } else {
+            if (store->db_) copyWhy = format("{0} of its values failed their checksum", store->db_->failed.size());
+            store->db_.reset();
+            store->values_.clear();
             Log::error(format("settings store {0}: the last-good copy {1} failed its check too ({2})", path, lastGood, copyWhy));
-            removeWithSidecars(path);  // our copy of it; the last-good file itself stays
+            removeWithSidecars(file);  // our copy of it; the last-good file itself is moved aside below
         }
+        std::string badWhy;
+        std::string badAside = moveAside(lastGood, badWhy);
+        if (!badAside.empty()) Log::error(format("settings store {0}: moved the last-good copy aside to {1}", path, badAside));
     }
+    store->damaged_ = true;
+    if (!store->lockFile()) return refuse(file);
     if (attempt(false, why) != Outcome::Ok) {
         Log::error(format("settings store {0}: could not start a new store ({1}); changes will not be saved", path, why));
         return store;
     }
-    Log::error(format("settings store {0}: starting with an empty store", path));
+    Log::error(format("settings store {0}: nothing could be restored; starting with an empty store", path));
     return store;
 }
 
 // Repairs what the open found against the last-good copy, then decides whether the store is fit to
 // become the new copy: never one with a failed value, never one that had lost values.
+//
+// A damaged store takes the whole copy back, never single values from it: the copy is refreshed
+// after every write, so it is the same world as the store was (a balance together with what it
+// bought), one write behind at most when the game was killed between the two. Mixing a value from
+// the copy with the others of the store could pair an older balance with newer purchases.
 void SqliteStore::checkAgainstLastGood(bool existed, const std::vector<std::string>& failed) {
-    const std::string lastGood = lastGoodPath(path_);
+    const std::string lastGood = lastGoodPath(file_);
     PrefMap good;
     bool haveGood = false;
-    if (exists(lastGood)) {
+    bool copyExists = exists(lastGood);
+    if (copyExists) {
         detail::SqliteDb copy;
         std::string why;
         haveGood = openStore(lastGood, copy, good, why, true) == Outcome::Ok;
+        if (haveGood && !copy.failed.empty()) {
+            haveGood = false;
+            why = format("{0} of its values failed their checksum", copy.failed.size());
+        }
         if (!haveGood) {
             good.clear();
             Log::warning(format("settings store {0}: the last-good copy {1} cannot be read ({2})", path_, lastGood, why));
         }
     }
     const bool wasEmpty = values_.size() == 0;
-    Batch fix;
-    std::set<std::string> failedKeys(failed.begin(), failed.end());
-    for (auto& key : failed) {
-        if (auto v = good.get(key)) {
-            std::holds_alternative<int>(*v) ? fix.setInt(key, std::get<int>(*v)) : fix.setString(key, std::get<std::string>(*v));
-            Log::error(format("settings store {0}: the value under \"{1}\" failed its checksum; restored it from the "
-                              "last-good copy {2}", path_, clipForLog(key), lastGood));
-        } else {
-            fix.deleteKey(key);
-            Log::error(format("settings store {0}: the value under \"{1}\" failed its checksum and the last-good copy "
-                              "has none; it reads as its default", path_, clipForLog(key)));
-        }
-    }
     std::vector<std::string> lost;
     for (auto& key : good.keys()) {
-        if (values_.has(key) || failedKeys.count(key) || db_->gone.count(key)) continue;
-        auto v = *good.get(key);
-        std::holds_alternative<int>(v) ? fix.setInt(key, std::get<int>(v)) : fix.setString(key, std::get<std::string>(v));
-        lost.push_back(key);
+        if (values_.has(key) || db_->gone.count(key)) continue;
+        if (std::find(failed.begin(), failed.end(), key) == failed.end()) lost.push_back(key);
     }
+    for (auto& key : failed) Log::error(format("settings store {0}: the value under \"{1}\" failed its checksum", path_, clipForLog(key)));
     if (!lost.empty()) {
         if (wasEmpty) {
-            Log::error(format("settings store {0} {1} while its last-good copy {2} holds {3} values; restored them from it",
-                              path_, existed ? "opened empty" : "was missing", lastGood, lost.size()));
+            Log::error(format("settings store {0} {1} while its last-good copy {2} holds {3} values", path_,
+                              existed ? "opened empty" : "was missing", lastGood, lost.size()));
         } else {
             std::string names;
             for (size_t i = 0; i < lost.size() && i < 5; ++i) names += (i ? ", \"" : "\"") + clipForLog(lost[i], 40) + "\"";
             if (lost.size() > 5) names += ", …";
             Log::error(format("settings store {0} lacks {1} values that its last-good copy {2} holds and the game did "
-                              "not delete ({3}); put them back from it", path_, lost.size(), lastGood, names));
+                              "not delete ({3})", path_, lost.size(), lastGood, names));
         }
     }
-    if (!fix.empty() && !write(fix)) return;
-    if (!existed || !failed.empty() || wasEmpty || values_.size() == 0) return;
-    if (refreshLastGood(db_->db, path_)) {
-        // The copy now shows those deletions itself.
-        if (query(db_->db, "DELETE FROM gone") == SQLITE_OK) db_->gone.clear();
+    if (failed.empty() && lost.empty()) {
+        if (existed && !wasEmpty) write(Batch{}, true);  // catches up after a kill between a write and its copy
+        return;
     }
+    Batch fix;
+    if (haveGood) {
+        for (auto& key : values_.keys())
+            if (!good.has(key)) fix.deleteKey(key);
+        for (auto& key : failed)
+            if (!good.has(key)) fix.deleteKey(key);
+        for (auto& key : good.keys()) {
+            auto v = *good.get(key);
+            std::holds_alternative<int>(v) ? fix.setInt(key, std::get<int>(v)) : fix.setString(key, std::get<std::string>(v));
+        }
+        Log::error(format("settings store {0}: put back the whole last-good copy {1} ({2} values), so that every "
+                          "balance stays with what it paid for", path_, lastGood, good.size()));
+    } else {
+        for (auto& key : failed) fix.deleteKey(key);
+        damaged_ = true;
+        Log::error(format("settings store {0}: {1} damaged and there is no good last-good copy to restore; the "
+                          "damaged values read as their defaults",
+                          path_, failed.size() == 1 ? std::string("a value is") : format("{0} values are", failed.size())));
+        if (copyExists) {
+            std::string why;
+            std::string aside = moveAside(lastGood, why);
+            if (!aside.empty()) Log::error(format("settings store {0}: moved the last-good copy aside to {1}", path_, aside));
+        }
+    }
+    write(fix, true);
 }
 
-bool SqliteStore::write(const Batch& batch) {
-    if (batch.empty()) return true;
+bool SqliteStore::write(const Batch& batch, bool refreshCopy) {
+    if (batch.empty() && !refreshCopy) return true;
     if (!writable()) {
         Log::error(format("settings store {0}: could not save {1} (the store is {2})", path_, batch.describe(),
                           inUse_ ? "in use by another copy of the game" : "not writable"));
@@ -550,7 +630,7 @@ bool SqliteStore::write(const Batch& batch) {
     }
     detail::SqliteDb& d = *db_;
     // A delete writes its tombstone too, so it needs a transaction like a batch.
-    bool several = batch.ops().size() > 1 || batch.ops()[0].kind == Batch::Op::Delete;
+    bool several = batch.ops().size() > 1 || (!batch.empty() && batch.ops()[0].kind == Batch::Op::Delete);
     int rc = SQLITE_OK;
     auto failed = [&](int code) {
         Log::error(format("settings store {0}: could not save {1}: {2}", path_, batch.describe(), errText(d.db, code)));
@@ -582,6 +662,7 @@ bool SqliteStore::write(const Batch& batch) {
             sqlite3_bind_text(d.tomb.s, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
             rc = sqlite3_step(d.tomb.s);
             sqlite3_reset(d.tomb.s);
+            if (rc == SQLITE_DONE) d.gone.insert(op.key);
         }
         if (rc != SQLITE_DONE) return failed(rc);
     }
@@ -591,6 +672,9 @@ bool SqliteStore::write(const Batch& batch) {
         if (rc != SQLITE_DONE) return failed(rc);
     }
     values_.apply(batch);
+    // The write is durable already; a copy that cannot follow only leaves it one step behind.
+    if (refreshLastGood(d.db, file_, values_) && !d.gone.empty() && query(d.db, "DELETE FROM gone") == SQLITE_OK)
+        d.gone.clear();  // the copy now shows those deletions itself
     return true;
 }
 
@@ -611,21 +695,38 @@ bool SqliteStore::clear() {
                           inUse_ ? "in use by another copy of the game" : "not writable"));
         return false;
     }
-    // The copy goes first: a store found empty beside a copy with values would be restored from it.
-    const std::string lastGood = lastGoodPath(path_);
-    removeWithSidecars(lastGood + ".tmp");
-    if (::unlink(lastGood.c_str()) != 0 && errno != ENOENT) {
-        Log::error(format("settings store {0}: could not clear it: the last-good copy {1} cannot be removed: {2}", path_,
-                          lastGood, std::strerror(errno)));
-        return false;
+    // The copies go first: a store found empty beside a copy with values would be restored from it.
+    // Files moved aside after damage hold the same values, so they go too.
+    const std::filesystem::path file(file_);
+    const std::string name = file.filename().string();
+    std::vector<std::string> copies{lastGoodPath(file_), lastGoodPath(file_) + ".tmp"};
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), ec)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(name + ".corrupt-", 0) == 0 || n.rfind(name + ".lastgood.corrupt-", 0) == 0) copies.push_back(e.path().string());
     }
-    syncDir(lastGood);
-    int rc = sqlite3_exec(db_->db, "BEGIN IMMEDIATE; DELETE FROM prefs; DELETE FROM gone; COMMIT;", nullptr, nullptr, nullptr);
+    for (auto& c : copies) {
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+            std::string f = c + side;
+            if (::unlink(f.c_str()) != 0 && errno != ENOENT) {
+                Log::error(format("settings store {0}: could not clear it: {1} cannot be removed: {2}", path_, f,
+                                  std::strerror(errno)));
+                return false;
+            }
+        }
+    }
+    syncDir(file_);
+    // Deleted rows are overwritten in the file and the WAL is emptied, so no old value stays readable.
+    int rc = sqlite3_exec(db_->db, "PRAGMA secure_delete=ON; BEGIN IMMEDIATE; DELETE FROM prefs; DELETE FROM gone; COMMIT;",
+                          nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         Log::error(format("settings store {0}: could not clear it: {1}", path_, errText(db_->db, rc)));
         if (!sqlite3_get_autocommit(db_->db)) db_->run(db_->rollback);
+        query(db_->db, "PRAGMA secure_delete=OFF");
         return false;
     }
+    query(db_->db, "PRAGMA secure_delete=OFF");
+    query(db_->db, "PRAGMA wal_checkpoint(TRUNCATE)");
     values_.clear();
     db_->gone.clear();
     return true;

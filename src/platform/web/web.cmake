@@ -17,7 +17,7 @@ jl_link_whole(jellylive)
 set_target_properties(jellylive PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JL_WEB_OUT})
 
 file(GLOB_RECURSE JL_WEB_ASSET_INPUTS CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/assets/scenes/* ${CMAKE_SOURCE_DIR}/assets/atlas/* ${CMAKE_SOURCE_DIR}/assets/skeletons/*
+     ${CMAKE_SOURCE_DIR}/assets/scenes/* ${CMAKE_SOURCE_DIR}/assets/i18n/* ${CMAKE_SOURCE_DIR}/assets/atlas/* ${CMAKE_SOURCE_DIR}/assets/skeletons/*
      ${CMAKE_SOURCE_DIR}/assets/fonts/* ${CMAKE_SOURCE_DIR}/assets/sounds/* ${CMAKE_SOURCE_DIR}/tests/fixtures/scenes/render/* ${CMAKE_SOURCE_DIR}/tests/fixtures/skeleton/character.json)
 add_custom_command(OUTPUT ${JL_WEB_STAGE}.stamp
   COMMAND bash ${CMAKE_SOURCE_DIR}/web/stage-assets ${CMAKE_SOURCE_DIR} ${JL_WEB_STAGE} ${JL_WEB_OUT}/sounds ${JL_WEB_FIXTURES}

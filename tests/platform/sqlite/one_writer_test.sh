@@ -1,6 +1,7 @@
 #!/bin/sh
 # One writer on a store file: while one game holds it (a headless run waiting for its script), a
-# second headless run refuses with exit 2 and an error naming the store, and a second window shows
+# second headless run refuses with exit 2 and an error naming the store (also through a symbolic or
+# a hard link to it), and a second window shows
 # its notice and closes with exit 1; neither reads or writes the store. The window part is skipped
 # without xvfb-run. Usage: one_writer_test.sh JELLYLIVE, from the repo root.
 set -u
@@ -38,6 +39,17 @@ status=$?
 [ $status -eq 2 ] || fail "a second headless run on a held store exited $status, not 2: $(cat "$work/second.out")"
 grep -q "in use" "$work/second.out" || fail "the refusal does not say the store is in use: $(cat "$work/second.out")"
 grep -q "$store" "$work/second.out" || fail "the refusal does not name the store"
+
+# Another name for the same file: a symbolic link in another folder, and a hard link.
+mkdir "$work/other"
+ln -s "$store" "$work/other/sym.db"
+ln "$store" "$work/other/hard.db"
+for name in sym.db hard.db; do
+    # shellcheck disable=SC2086
+    echo 'setpref CurrentCoins int 5000' | "$bin" --headless $scene --store "$work/other/$name" --script - >"$work/$name.out" 2>&1
+    status=$?
+    [ $status -eq 2 ] || fail "a second run through the $name link exited $status, not 2: $(cat "$work/$name.out")"
+done
 
 if command -v xvfb-run >/dev/null 2>&1; then
     JL_WINDOW_LIB=1 . tests/platform/desktop/window_test.sh

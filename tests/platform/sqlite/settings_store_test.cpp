@@ -50,10 +50,12 @@ public:
         return n;
     }
     // The file names that start with `prefix`.
-    std::vector<std::string> namesStarting(const std::string& prefix) const {
+    std::vector<std::string> namesStarting(const std::string& prefix) const { return namesIn(dir_, prefix); }
+    static std::vector<std::string> namesIn(const std::string& dir, const std::string& prefix) {
         std::vector<std::string> n;
-        for (auto& s : names())
-            if (s.rfind(prefix, 0) == 0) n.push_back(s);
+        for (auto& e : fs::directory_iterator(dir))
+            if (std::string s = e.path().filename().string(); s.rfind(prefix, 0) == 0) n.push_back(s);
+        std::sort(n.begin(), n.end());
         return n;
     }
 
@@ -415,32 +417,43 @@ TEST_F(SettingsStoreSqlite, BadStoreIsRestoredFromTheLastGoodCopy) {
     EXPECT_EQ(open()->getInt("CurrentCoins"), 740);
 }
 
-TEST_F(SettingsStoreSqlite, BadLastGoodCopyMeansAnEmptyStoreAndIsKept) {
+TEST_F(SettingsStoreSqlite, BadStoreAndBadLastGoodCopyAreKeptAsideAndSaidSo) {
     writeFile(path, "garbage");
     writeFile(lastGood, "garbage too");
     auto s = open();
     EXPECT_TRUE(s->keys().empty());
     EXPECT_TRUE(s->writable());
+    EXPECT_TRUE(s->damaged()) << "the parent must hear of it";
     EXPECT_TRUE(log.contains(LogLevel::Error, "the last-good copy " + lastGood + " failed its check"));
     EXPECT_TRUE(log.contains(LogLevel::Error, "starting with an empty store"));
-    EXPECT_EQ(readFile(lastGood), "garbage too");
+    auto aside = dir.namesStarting("prefs.db.lastgood.corrupt-");
+    ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(dir.names());
+    EXPECT_EQ(readFile(dir.file(aside[0])), "garbage too");
+    ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
+    s.reset();
+    log.clear();
+    s = open();
+    EXPECT_FALSE(s->damaged());
+    EXPECT_EQ(s->getInt("CurrentCoins"), 1000);
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
-TEST_F(SettingsStoreSqlite, LastGoodCopyFollowsTheStoreAtEachCleanOpen) {
-    {
-        auto s = open();
-        ASSERT_TRUE(s->setInt("CurrentCoins", 1));
+TEST_F(SettingsStoreSqlite, LastGoodCopyFollowsEveryWrite) {
+    auto s = open();
+    for (int coins : {1800, 1300, 800}) {
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", coins).setInt("skin" + std::to_string(coins), 1)));
+        // The copy is a complete database on its own, holding this write.
+        EXPECT_EQ(integrityCheck(lastGood), "ok");
+        fs::remove(dir.file("copy.db"));
+        fs::copy_file(lastGood, dir.file("copy.db"));
+        auto copy = SqliteStore::open(dir.file("copy.db"));
+        EXPECT_EQ(copy->getInt("CurrentCoins"), coins);
+        EXPECT_EQ(copy->keys(), s->keys());
     }
-    EXPECT_FALSE(fs::exists(lastGood));  // a new store has nothing worth keeping yet
-    {
-        auto s = open();
-        ASSERT_TRUE(s->setInt("CurrentCoins", 2));  // after the copy
-    }
-    open();
-    // The copy is a complete database on its own (taken after a checkpoint).
-    EXPECT_EQ(integrityCheck(lastGood), "ok");
-    fs::copy_file(lastGood, dir.file("copy.db"));
-    EXPECT_EQ(SqliteStore::open(dir.file("copy.db"))->getInt("CurrentCoins"), 2);
+    ASSERT_TRUE(s->deleteKey("skin1800"));
+    EXPECT_TRUE(dir.namesStarting("prefs.db.lastgood.tmp").empty());
+    s.reset();
+    EXPECT_FALSE(open()->hasKey("skin1800"));
     EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
@@ -576,51 +589,80 @@ bool flipAfter(const std::string& path, const std::string& after, size_t offset,
     return true;
 }
 
+// The wallet: day 1 pays 1800 at sign-in, day 2 opens clean and buys two skins (800 left), then
+// damage hits the store. Whatever comes back, the balance must be the one that paid for the skins
+// owned with it, and when nothing can come back the parent hears of it.
+enum class CopyState { Current, OneWriteBehind, Missing, AlsoDamaged };
+
 struct Flip {
     const char* name;
-    bool keepLastGood;
+    CopyState copy;
     const char* key;  // the row whose bytes are hit
     size_t offset;    // bytes after the key
     unsigned char mask;
-    PrefValue expected;  // what the key reads after the open (the default when missing: -1 / "")
+    int coins;  // what each reads after the open: -1 for the default
+    bool skinA, skinB;
+    bool damaged;
 };
 
 class SettingsStoreSqliteFlip : public SettingsStoreSqlite, public ::testing::WithParamInterface<Flip> {};
 
-TEST_P(SettingsStoreSqliteFlip, AFailedValueIsRestoredAndNeverBackedUp) {
+TEST_P(SettingsStoreSqliteFlip, DamageNeverSplitsABalanceFromWhatItBought) {
     const Flip& f = GetParam();
-    storeWithLastGood(*this);
-    if (!f.keepLastGood) fs::remove(lastGood);
-    std::string goodCopy = f.keepLastGood ? readFile(lastGood) : "";
-    // 900 is stored as the bytes 03 84 right after its key; 0x40 on the first makes it 17284.
+    ASSERT_TRUE(open()->setInt("CurrentCoins", 1800));
+    std::string behind;
+    {
+        auto s = open();
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", 1300).setInt("skinA", 1)));
+        behind = readFile(lastGood);
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", 800).setInt("skinB", 1)));
+    }
+    if (f.copy == CopyState::OneWriteBehind) writeFile(lastGood, behind);  // killed between a write and its copy
+    if (f.copy == CopyState::Missing) fs::remove(lastGood);
+    if (f.copy == CopyState::AlsoDamaged) {
+        ASSERT_TRUE(flipAfter(lastGood, f.key, f.offset, f.mask));
+    }
+    // 800 is stored as the bytes 03 20 right after its key; 0x40 on the first makes it 17184.
     ASSERT_TRUE(flipAfter(path, f.key, f.offset, f.mask));
     ASSERT_EQ(integrityCheck(path), "ok") << "the flip broke the file's structure, not a value";
     log.clear();
     {
         auto s = open();
-        auto v = s->get(f.key);
-        if (std::holds_alternative<int>(f.expected) && std::get<int>(f.expected) == -1) {
-            EXPECT_FALSE(v.has_value()) << "a damaged value without a copy reads as its default";
-        } else {
-            EXPECT_EQ(v, f.expected);
-        }
+        EXPECT_EQ(s->getInt("CurrentCoins", -1), f.coins);
+        EXPECT_EQ(s->hasKey("skinA"), f.skinA);
+        EXPECT_EQ(s->hasKey("skinB"), f.skinB);
+        EXPECT_EQ(s->damaged(), f.damaged);
         EXPECT_TRUE(loggedError("\"" + std::string(f.key) + "\" failed its checksum"));
-        EXPECT_EQ(s->getInt("p1_bunny"), 1);  // the other values are untouched
-        if (f.keepLastGood) EXPECT_EQ(readFile(lastGood), goodCopy) << "a store with a failed value was backed up";
-        else EXPECT_FALSE(fs::exists(lastGood));
+        EXPECT_EQ(dir.namesStarting("prefs.db.lastgood.corrupt-").size(), f.copy == CopyState::AlsoDamaged ? 1u : 0u);
     }
     log.clear();
-    auto s = open();  // repaired for good
+    auto s = open();  // repaired for good, and the copy follows again
     EXPECT_EQ(log.count(LogLevel::Error), 0);
+    EXPECT_FALSE(s->damaged());
+    EXPECT_EQ(s->getInt("CurrentCoins", -1), f.coins);
+    EXPECT_TRUE(fs::exists(lastGood));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsStore, SettingsStoreSqliteFlip,
-    ::testing::Values(Flip{"CoinsWithLastGood", true, "CurrentCoins", 0, 0x40, PrefValue{900}},
-                      Flip{"CoinsWithoutLastGood", false, "CurrentCoins", 0, 0x40, PrefValue{-1}},
-                      Flip{"LowBitOfCoins", true, "CurrentCoins", 1, 0x01, PrefValue{900}},
-                      Flip{"TextValue", true, "SavedSkin_Player1", 3, 0x02, PrefValue{std::string("p1_bunny")}}),
+    ::testing::Values(Flip{"Coins", CopyState::Current, "CurrentCoins", 0, 0x40, 800, true, true, false},
+                      Flip{"LowBitOfCoins", CopyState::Current, "CurrentCoins", 1, 0x01, 800, true, true, false},
+                      Flip{"OwnedSkin", CopyState::Current, "skinB", 0, 0x01, 800, true, true, false},
+                      Flip{"CoinsCopyOneWriteBehind", CopyState::OneWriteBehind, "CurrentCoins", 0, 0x40, 1300, true, false, false},
+                      Flip{"SkinCopyOneWriteBehind", CopyState::OneWriteBehind, "skinA", 0, 0x01, 1300, true, false, false},
+                      Flip{"CoinsNoCopy", CopyState::Missing, "CurrentCoins", 0, 0x40, -1, true, true, true},
+                      Flip{"CoinsCopyDamagedToo", CopyState::AlsoDamaged, "CurrentCoins", 0, 0x40, -1, true, true, true}),
     [](const ::testing::TestParamInfo<Flip>& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsStoreSqlite, ATextValueThatFailsItsChecksumComesBackWithItsWorld) {
+    storeWithLastGood(*this);
+    ASSERT_TRUE(flipAfter(path, "SavedSkin_Player1", 3, 0x02));
+    auto s = open();
+    EXPECT_EQ(s->getString("SavedSkin_Player1"), "p1_bunny");
+    EXPECT_EQ(s->getInt("CurrentCoins"), 900);
+    EXPECT_FALSE(s->damaged());
+    EXPECT_TRUE(loggedError("put back the whole last-good copy"));
+}
 
 TEST_F(SettingsStoreSqlite, AStoreFromBeforeChecksumsReadsAsItIsAndGainsThem) {
     sqlite3* db = nullptr;
@@ -694,6 +736,80 @@ TEST_F(SettingsStoreSqlite, ASecondOpenInThisProcessIsRefused) {
     auto again = open();
     EXPECT_FALSE(again->inUse());
     EXPECT_EQ(again->getInt("CurrentCoins"), 650);
+}
+
+// Other names for the same store file: each is refused while the first name holds it.
+struct OtherName {
+    const char* name;
+    std::function<std::string(SettingsStoreSqlite&)> make;  // returns the second name
+};
+
+class SettingsStoreSqliteOtherName : public SettingsStoreSqlite, public ::testing::WithParamInterface<OtherName> {};
+
+TEST_P(SettingsStoreSqliteOtherName, IsRefusedWhileTheFileIsHeld) {
+    ASSERT_TRUE(open()->setInt("CurrentCoins", 700));
+    std::string other = GetParam().make(*this);
+    auto first = open();
+    ASSERT_FALSE(first->inUse());
+    {
+        auto second = SqliteStore::open(other);
+        EXPECT_TRUE(second->inUse());
+        EXPECT_FALSE(second->setInt("CurrentCoins", 1700));
+    }
+    ASSERT_TRUE(first->setInt("CurrentCoins", 650));
+    first.reset();
+    auto viaOther = SqliteStore::open(other);  // free again: the other name works on the same values
+    EXPECT_FALSE(viaOther->inUse());
+    EXPECT_EQ(viaOther->getInt("CurrentCoins"), 650);
+    {
+        auto byFirstName = open();
+        EXPECT_TRUE(byFirstName->inUse());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsStore, SettingsStoreSqliteOtherName,
+    ::testing::Values(OtherName{"SymbolicLink",
+                                [](SettingsStoreSqlite& t) {
+                                    fs::create_directory(t.dir.file("b"));
+                                    fs::create_symlink(t.path, t.dir.file("b/prefs.db"));
+                                    return t.dir.file("b/prefs.db");
+                                }},
+                      OtherName{"RelativeSymbolicLink",
+                                [](SettingsStoreSqlite& t) {
+                                    fs::create_directory(t.dir.file("b"));
+                                    fs::create_symlink("../prefs.db", t.dir.file("b/link.db"));
+                                    return t.dir.file("b/link.db");
+                                }},
+                      OtherName{"HardLink",
+                                [](SettingsStoreSqlite& t) {
+                                    fs::create_directory(t.dir.file("b"));
+                                    fs::create_hard_link(t.path, t.dir.file("b/prefs.db"));
+                                    return t.dir.file("b/prefs.db");
+                                }},
+                      OtherName{"DotDotPath",
+                                [](SettingsStoreSqlite& t) {
+                                    fs::create_directory(t.dir.file("b"));
+                                    return t.dir.file("b/../prefs.db");
+                                }}),
+    [](const ::testing::TestParamInfo<OtherName>& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsStoreSqlite, ASymlinkedStoreIsRestoredInPlaceOfItsTarget) {
+    fs::create_directory(dir.file("real"));
+    std::string target = dir.file("real/store.db");
+    std::string link = dir.file("link.db");
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(SqliteStore::open(link)->commit(SettingsStore::Batch().setInt("CurrentCoins", 800).setInt("skinA", 1)));
+    ASSERT_TRUE(fs::exists(SqliteStore::lastGoodPath(target)));
+    writeFile(target, "garbage over the wallet");
+    log.clear();
+    auto s = SqliteStore::open(link);
+    EXPECT_EQ(s->getInt("CurrentCoins"), 800);
+    EXPECT_EQ(s->getInt("skinA"), 0 + 1);
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced by a file";
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(integrityCheck(target), "ok");
+    EXPECT_EQ(TempDir::namesIn(dir.file("real"), "store.db.corrupt-").size(), 1u);
 }
 
 // Runs `body` in a child process and returns its exit code (-signal when killed).
@@ -813,6 +929,48 @@ TEST_F(SettingsStoreSqlite, AnotherProcessCannotOpenTheStoreWhileItIsOpen) {
     auto s = open();
     EXPECT_FALSE(s->inUse());
     EXPECT_EQ(s->getInt("CurrentCoins"), 100);
+}
+
+TEST_F(SettingsStoreSqlite, GamesCreatingAFreshStoreAtOnceGetOneWriter) {
+    constexpr int kGames = 6;
+    for (int round = 0; round < 5; ++round) {
+        removeStore(path);
+        fs::remove(SqliteStore::lockPath(path));
+        int start[2], result[2], hold[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(result), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        std::vector<pid_t> kids;
+        for (int i = 0; i < kGames; ++i) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                Log::setOutputEnabled(false);
+                char c;
+                ::close(start[1]);
+                ::close(hold[1]);
+                if (::read(start[0], &c, 1) != 0) ::_exit(3);  // all go when the pipe closes
+                auto s = SqliteStore::open(path);
+                c = s->inUse() ? 'n' : s->setInt("CurrentCoins", 1000 + i) ? 'w' : 'f';
+                if (::write(result[1], &c, 1) != 1) ::_exit(4);
+                ::read(hold[0], &c, 1);  // keeps the store open until every game has answered
+                ::_exit(0);
+            }
+            kids.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        ::close(result[1]);
+        ::close(hold[0]);
+        std::string answers;
+        char c;
+        while (answers.size() < kGames && ::read(result[0], &c, 1) == 1) answers += c;
+        ::close(hold[1]);
+        ::close(result[0]);
+        for (pid_t k : kids) ::waitpid(k, nullptr, 0);
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(answers, "nnnnnw") << "round " << round << ": n refused, w wrote, f a write failed";
+    }
+    EXPECT_EQ(integrityCheck(path), "ok");
 }
 
 // ---- The kill test ----

@@ -200,6 +200,7 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     a.web = std::make_shared<FetchWebRequests>(*a.engine, FetchWebRequests::Options{o.ipConnectMs, o.ipTotalMs});
     services.web = a.web;
     bootServices(*a.engine, std::move(services));
+    bootLanguage(*a.engine, o, "/assets/i18n", o.locale);
     setAudioOutput(&a.audio);
 
     std::string dir = o.scenes.empty() ? "/assets/scenes" : o.scenes;
