@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -177,7 +178,9 @@ private:
     bool failed_ = false;
     int line_ = 0;
     int logSink_ = -1;
-    std::vector<LogLine> logLines_;
+    std::deque<LogLine> logLines_;     // since the last `log`, the latest kMaxLogLines of them
+    long long logDropped_ = 0;         // older lines left out since the last `log`
+    static constexpr size_t kMaxLogLines = 10000;
     size_t hostCallsSeen_ = 0;
 };
 
