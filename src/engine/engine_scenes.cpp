@@ -85,6 +85,9 @@ bool Engine::buildScene(int index) {
     } catch (const std::exception& e) {
         Log::error(format("Scene '{0}' failed to build: {1}", raw->name, e.what()));
         ok = false;
+    } catch (...) {
+        Log::error(format("Scene '{0}' failed to build: an unknown exception", raw->name));
+        ok = false;
     }
     if (!ok) {
         // A scene that failed to build is left empty rather than half made.

@@ -93,8 +93,9 @@ struct Game {
     std::ostringstream out;
     std::unique_ptr<Driver> driver;
     LogCapture quiet;
-    Game(const std::string& scene, const std::string& now, int seed) {
+    Game(const std::string& scene, const std::string& now, int seed, bool hostApp = true) {
         resetStatics();
+        static_cast<RecordingHost&>(e.host()).app = hostApp;
         Log::setOutputEnabled(false);  // the splash turns it off too
         Random::seed(static_cast<uint32_t>(seed));
         installMessageDispatcher(e);
@@ -128,6 +129,7 @@ std::string listed(const Report& r) {
 
 TEST(TapTargets, EveryScreenAChildReachesByTapsHasBigWellSpacedTargetsOnAPhone) {
     Report report;
+    for (bool hostApp : {false, true}) {  // the window and the page; a phone's host app with its adverts
     std::set<std::string> seen;
     for (const char* scene : {"Splash", "Policy", "Home", "1", "TeaShop"}) {
         // Breadth first: each tap replayed on a fresh start, up to three taps deep.
@@ -138,9 +140,9 @@ TEST(TapTargets, EveryScreenAChildReachesByTapsHasBigWellSpacedTargetsOnAPhone) 
         for (int depth = 0; depth <= 3 && !frontier.empty(); ++depth) {
             std::vector<Node> next;
             for (auto& node : frontier) {
-                Game g(scene, "2024-02-04T10:00:00+08:00", 1);
+                Game g(scene, "2024-02-04T10:00:00+08:00", 1, hostApp);
                 ASSERT_TRUE(g.started) << scene;
-                std::string where = scene;
+                std::string where = std::string(hostApp ? "" : "no host app: ") + scene;
                 for (auto& [name, at] : node.path) {
                     g.e.input().queuePointerDown(at);
                     g.e.tick();
@@ -162,6 +164,7 @@ TEST(TapTargets, EveryScreenAChildReachesByTapsHasBigWellSpacedTargetsOnAPhone) 
             }
             frontier = std::move(next);
         }
+    }
     }
     EXPECT_TRUE(report.empty()) << report.size() << " findings:\n" << listed(report);
 }

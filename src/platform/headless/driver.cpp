@@ -3,6 +3,7 @@
 #include "platform/headless/driver.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -18,9 +19,14 @@ Driver::Driver(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
     SystemClock real;
     int64_t now = real.nowUnixMillis();
     clock_ = std::make_shared<FixedClock>(now, real.utcOffsetMinutesAt(now));
+    // With a zone named (TZ), every instant gets that zone's offset then, as the window's clock
+    // gives it: the refill clock's 1970 term and the daylight-saving nights come out the same.
+    if (const char* tz = std::getenv("TZ"); tz && *tz) clock_->followSystemZone(true);
     installedClock_ = std::make_unique<ScopedDeviceClock>(clock_);
     rebaseClock();
     logSink_ = Log::addSink([this](const LogLine& l) {
+        // A long run that never reads the log keeps only its latest lines.
+        if (logLines_.size() >= kMaxLogLines) logLines_.pop_front(), ++logDropped_;
         logLines_.push_back(l);
         if (echoLog_) print(OJson{{"log", logLevelName(l.level)}, {"text", l.text}});
     });

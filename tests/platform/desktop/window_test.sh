@@ -65,8 +65,8 @@ check_shots() {
 # need_xvfb NAME: exits 77 (skipped) with NAME's message where xvfb-run is not installed.
 need_xvfb() {
     command -v xvfb-run >/dev/null 2>&1 && return 0
-    echo "$1: xvfb-run is not installed (scripts/test installs it): skipped"
-    exit 77
+    . "$root/tests/support/skip.sh"
+    jl_skip "$1: xvfb-run is not installed (scripts/test installs it)"
 }
 
 [ -n "${JL_WINDOW_LIB:-}" ] && return 0
@@ -74,8 +74,8 @@ need_xvfb() {
 bin=$1
 root=$(pwd)
 if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "window_test: xvfb-run is not installed (scripts/test installs it): skipped"
-    exit 77
+    . "$root/tests/support/skip.sh"
+    jl_skip "window_test: xvfb-run is not installed (scripts/test installs it)"
 fi
 shot_set=demo
 out=$(mktemp -d)
