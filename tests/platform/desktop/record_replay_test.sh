@@ -8,6 +8,7 @@
 set -u
 bin=$1
 root=$(pwd)
+case $bin in /*) ;; *) bin=$root/$bin ;; esac
 JL_WINDOW_LIB=1 . "$root/tests/platform/desktop/window_test.sh"
 need_xvfb record_replay_test
 dir=$(mktemp -d)
@@ -40,7 +41,7 @@ cat >"$dir/feed.txt" <<'FEED'
 480 key z
 560 quit
 FEED
-run_window "$dir" "$root/$bin" --record "$dir/session.jls" --feed-events "$dir/feed.txt" --scene Home \
+run_window "$dir" "$bin" --record "$dir/session.jls" --feed-events "$dir/feed.txt" --scene Home \
     --now 2024-02-04T10:00:00+08:00 --mute --scenes "$root/assets/scenes" || fail "the recording window failed"
 [ -s "$dir/session.jls" ] || fail "no recording"
 grep -q '^expect-scene 1$' "$dir/session.jls" || fail "the session did not reach the workshop"
