@@ -22,7 +22,7 @@ async function startBrowser(profile) {
   const child = spawn(h.findChromium(), [
     "--headless", "--no-sandbox", `--user-data-dir=${profile}`, "--remote-debugging-port=0", "--lang=zh-CN",
     "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-    "--disable-sync", "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "about:blank",
+    "--disable-sync", "--disable-crash-reporter", "--disable-breakpad", "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "about:blank",
   ], { detached: true, stdio: ["ignore", "ignore", "pipe"] });
   const ws = await new Promise((resolve, reject) => {
     let err = "";
@@ -58,19 +58,17 @@ test("a browser killed 0-3 s after a shown payment keeps it, with its item", asy
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "jl-profile-"));
   const expected = { CurrentCoins: null, items: 0 };
   const held = [];
+  let b = null;
   try {
     for (let k = 0; k <= kills; ++k) {
-      const b = await startBrowser(profile);
+      b = await startBrowser(profile);
       const context = b.browser.contexts()[0];
       const page = await h.openGame(context, env.base, demo, 60000);
       const coins = await page.evaluate(() => window.jellyTest.pref("CurrentCoins"));
       const owned = await page.evaluate(() => Object.keys(localStorage).filter((key) => /^jellylive:item\d+$/.test(key)).length);
       assert.strictEqual(coins, expected.CurrentCoins, `kill ${k}: the balance`);
       assert.strictEqual(owned, expected.items, `kill ${k}: the items bought`);
-      if (k === kills) {
-        await killAll(b);
-        break;
-      }
+      if (k === kills) break;
       // A payment and what it buys, in one batch; shown once a frame after it is drawn.
       const pay = { CurrentCoins: 10000 - 100 * (k + 1) };
       pay["item" + k] = 1;
@@ -87,8 +85,10 @@ test("a browser killed 0-3 s after a shown payment keeps it, with its item", asy
       expected.items = k + 1;
       await new Promise((r) => setTimeout(r, Math.random() * 3000));
       await killAll(b);
+      b = null;
     }
   } finally {
+    if (b) await killAll(b);
     fs.rmSync(profile, { recursive: true, force: true });
   }
   held.sort((a, b) => a - b);

@@ -372,6 +372,10 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
             if (eq != std::string::npos) b.setInt(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
         }
         reply = jl::hookReply({{"ok", app->engine->store().commit(b)}});
+    } else if (w == "clear") {  // the parents' clear-data action
+        reply = jl::hookReply({{"ok", app->engine->store().clear()}});
+    } else if (w == "notice") {  // what the page shows the parent over the game ("" for nothing)
+        reply = jl::hookReply({{"value", app->front.noticeText}});
     } else if (w == "die-after") {  // the game dies at the N+1-th localStorage write or remove from now
         jl::dyingArea->setsLeft = std::atoi(r.c_str());
         reply = jl::hookReply({{"ok", true}});
