@@ -1,9 +1,10 @@
 #!/bin/sh
 # The game's window beside SDL2's own SDL_Renderer (bench/peer) drawing the same frame, under Xvfb.
-#   bench/peer_bench.sh [JELLYLIVE [PEER]]   (default build/release/jellylive and jl_sdl_peer; from the repo root)
-# For each game scene (assets/scenes/build.json) and the Busy render fixture the game first dumps one
-# frame (--dump-frame: its draws, textures, blending and clips); then JL_PEER_ROUNDS interleaved
-# rounds (default 5) run the game's --bench on the scene and the peer on the dumped frame, each in a
+#   bench/peer_bench.sh [BENCH [PEER]]   (default build/release/jl_window_bench and jl_sdl_peer; from the repo root)
+# For each game scene (assets/scenes/build.json) and the Busy render fixture the game's window first
+# dumps one frame (`dump-frame`: its sprites, each one quad, their textures and clips, as a plain 2D
+# API would draw them, not the game's own geometry); then JL_PEER_ROUNDS interleaved
+# rounds (default 5) run the game's `bench` on the scene and the peer on the dumped frame, each in a
 # process of its own, both at once in windows side by side that take turns at their timed blocks,
 # JL_BENCH_FRAMES frames each (default 400), all on one X server and on the same
 # GL path (JL_GL: auto, glx or egl; default auto). Both time their frames the same way (alternating
@@ -52,13 +53,14 @@ if [ "${1:-}" = --inner ]; then
             g=$!
             wait "$g" "$p"
             exec 3>&-
+            echo "$s round $r: load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
             r=$((r + 1))
         done
     done
     exit 0
 fi
 
-bin=${1:-build/release/jellylive}
+bin=${1:-build/release/jl_window_bench}
 peer=${2:-build/release/jl_sdl_peer}
 root=$(pwd)
 if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -94,9 +96,18 @@ for s in scenes:
     gl = "/".join(sorted({a["gl"] for a in g} | {b["gl"] for b in p}))
     print(f"frame rate, {label} ({gl}): the game / SDL_Renderer | {ratio:.3f} ({med(a['fps'] for a in g):.1f} / "
           f"{med(b['fps'] for b in p):.1f} fps; clear-only {med(a['clearFps'] for a in g):.0f} / {med(b['clearFps'] for b in p):.0f}; "
-          f"{g[0]['drawCalls']} draw calls / {p[0]['draws']} draws) | >= 1.0 {'ok' if ratio >= 1 else 'UNDER'}")
+          f"{g[0]['drawCalls']} draw calls / {p[0]['draws']} draws) | >= 1.2 {'ok' if ratio >= 1.2 else 'UNDER'}")
+    for key, name in (("privateDirtyMB", "Private_Dirty"), ("anonymousMB", "anonymous memory")):
+        gv, pv = med(a.get(key, 0) for a in g), med(b.get(key, 0) for b in p)
+        print(f"{name}, {label}: the game / SDL_Renderer | {gv:.1f} / {pv:.1f} MB | <= SDL_Renderer's {'ok' if gv <= pv else 'OVER'}")
+    gv, pv = med(a.get("pssMB", 0) for a in g), med(b.get("pssMB", 0) for b in p)
+    print(f"Pss, {label}: the game / SDL_Renderer | {gv:.1f} / {pv:.1f} MB | measured")
     grss, prss = med(a["peakRssMB"] for a in g), med(b["peakRssMB"] for b in p)
-    print(f"peak RSS, {label}: the game / SDL_Renderer | {grss:.1f} / {prss:.1f} MB | <= SDL_Renderer's {'ok' if grss <= prss else 'OVER'}")
+    print(f"peak RSS, {label}: the game / SDL_Renderer | {grss:.1f} / {prss:.1f} MB | measured")
+    gp, pp, screen = g[0].get("pixels", 0), p[0].get("pixels", 0), g[0].get("screenPixels", 1)
+    share = gp / pp if pp else 0
+    print(f"pixels filled per frame, {label}: the game / SDL_Renderer | {gp:,.0f} / {pp:,.0f} ({share:.2f}; "
+          f"{gp / screen:.2f} / {pp / screen:.2f} screens) | <= 0.70 {'ok' if share <= 0.7 else 'OVER'}")
     gff, pff = med(a["firstFrameSeconds"] for a in g), med(b["firstFrameSeconds"] for b in p)
     print(f"start to first frame, {label}: the game / SDL_Renderer | {gff:.3f} / {pff:.3f} s | <= 0.3 s {'ok' if gff <= 0.3 else 'OVER'}")
 print(f"({n} interleaved rounds a scene, medians)")

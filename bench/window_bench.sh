@@ -1,12 +1,13 @@
 #!/bin/sh
 # The window's figures under Xvfb, one line each: "figure | value | target".
-#   bench/window_bench.sh [JELLYLIVE]        (default build/release/jellylive; run from the repo root)
+#   bench/window_bench.sh [BENCH]        (default build/release/jl_window_bench, the game's window with
+#                                         the bench modes; run from the repo root)
 # Frame rates are ratios to a clear-only loop at the same size in the same run (software GL copies
 # every frame to the virtual screen, which dominates). Peak RSS is that of the game's process
 # (/usr/bin/time -v), beside that of a window that only clears: the GL driver's own share.
 # JL_BENCH_FRAMES=N sets the frames per loop (default 400). Exits 77 without xvfb-run.
 set -u
-bin=${1:-build/release/jellylive}
+bin=${1:-build/release/jl_window_bench}
 root=$(pwd)
 frames=${JL_BENCH_FRAMES:-400}
 size=1280x720
@@ -79,3 +80,9 @@ for r in $(for s in $scenes; do echo "scene_$s"; done); do
 done
 [ -n "$live" ] && [ -s "$out/live.json" ] && echo "peak RSS, play-through to the live stream | $(mb live) | < 80 MB"
 echo "peak RSS, clear-only window (GL driver alone) | $(mb clear) | (reference)"
+for r in clear busy $(for s in $scenes; do echo "scene_$s"; done); do
+    [ -s "$out/$r.json" ] && echo "Private_Dirty / anonymous / Pss, $r | $(field "$r" privateDirtyMB) / $(field "$r" anonymousMB) / $(field "$r" pssMB) MB | measured"
+done
+for r in busy $(for s in $scenes; do echo "scene_$s"; done); do
+    [ -s "$out/$r.json" ] && echo "pixels filled per frame / the screen's, $(field "$r" bench) | $(field "$r" pixels) / $(field "$r" screenPixels) | measured"
+done

@@ -9,8 +9,10 @@ jl_need_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt-get (an engineer's, the system's updater) may hold the dpkg lock: wait for it.
+    local lock=(-o "DPkg::Lock::Timeout=${JL_APT_LOCK_TIMEOUT:-600}")
+    $sudo apt-get "${lock[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 JL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
@@ -34,6 +36,8 @@ JL_JOBS="${JL_JOBS:-$(nproc)}"
 JL_DESKTOP_PACKAGES=(libsdl2-dev libgles-dev libegl-dev libstb-dev libpng-dev libcurl4-openssl-dev)
 # The desktop package (scripts/package): cpack's .deb back-end reads the libraries' packages with these.
 JL_PACKAGE_PACKAGES=(dpkg-dev file)
+# The package test: the desktop's own validators of the menu entry and the metainfo.
+JL_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream)
 # The window test: a virtual X display and Mesa's software GL.
 JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa0)
 # Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.

@@ -277,6 +277,30 @@ def coin(size=96):
     c.poly(pts, (240, 170, 40, 255))
     return c.done()
 
+def save_failed(w=260, h=180):
+    """The gentle "could not save": a coin beside its box, the way between them dashed and crossed
+    softly, on a pale cloud. No red, no words."""
+    c = Canvas(w, h)
+    c.rrect((4, 8, w - 4, h - 4), 48, (200, 215, 240, 255))
+    c.rrect((4, 4, w - 4, h - 10), 48, (240, 246, 255, 255), (170, 190, 230, 255), 4)
+    coin_mark(c, w * .2, h * .5, h * .17)
+    # the box: a chest with its lid up
+    bx0, bx1, by0, by1 = w * .62, w * .88, h * .46, h * .76
+    c.rrect((bx0, by0, bx1, by1), 8, (225, 160, 95, 255), (170, 110, 60, 255), 3)
+    c.rect((bx0 + 3, by0 + (by1 - by0) * .35, bx1 - 3, by0 + (by1 - by0) * .48), (190, 125, 70, 255))
+    c.poly([(bx0 - 2, by0 - 2), (bx1 + 2, by0 - 2), (bx1 - 6, h * .3), (bx0 + 6, h * .3)], (240, 185, 120, 255),
+           (170, 110, 60, 255), 3)
+    # the way from the coin to the box, in soft dashes, with a rounded cross in its middle
+    for k in range(5):
+        x = w * .33 + k * w * .055
+        y = h * .5 - math.sin(math.pi * (k + .5) / 5) * h * .16
+        c.ellipse((x - 4, y - 4, x + 4, y + 4), (160, 175, 210, 255))
+    cx, cy, r = w * .46, h * .22, h * .09
+    c.ellipse((cx - r * 1.4, cy - r * 1.4, cx + r * 1.4, cy + r * 1.4), (255, 225, 190, 255), (235, 160, 110, 255), 3)
+    c.line([(cx - r * .6, cy - r * .6), (cx + r * .6, cy + r * .6)], (225, 130, 80, 255), 6)
+    c.line([(cx - r * .6, cy + r * .6), (cx + r * .6, cy - r * .6)], (225, 130, 80, 255), 6)
+    return c.done()
+
 def day_tile(state, size=128):
     c = Canvas(size, size); s = size
     fill = {"open": (255, 250, 235), "done": (200, 235, 190), "today": (255, 225, 130)}[state]
@@ -408,6 +432,40 @@ def icon(kind, size=96):
             c.d.chord([(s * (.22 + .14 * k)) * SS, s * .3 * SS, (s * (.36 + .14 * k)) * SS, s * .5 * SS], 0, 180, fill=(255, 140, 170, 255))
     elif kind == "heart":
         c.poly(scaled(shape_points("mold2"), s * .6, 0) and [(x + s * .2, y + s * .2) for x, y in scaled(shape_points("mold2"), s * .6, 0)], (255, 90, 130, 255))
+    elif kind == "document":  # the policy: a page with a folded corner and lines of text
+        c.poly([(s * .28, s * .18), (s * .6, s * .18), (s * .74, s * .32), (s * .74, s * .82), (s * .28, s * .82)], (255, 255, 255, 255), ink, s * .05)
+        c.poly([(s * .6, s * .18), (s * .6, s * .32), (s * .74, s * .32)], ink)
+        for y in (.44, .56, .68):
+            c.line([(s * .36, s * y), (s * .66, s * y)], ink, s * .045)
+    elif kind == "bin":  # clear data: a waste bin with its lid
+        red = (230, 90, 100, 255)
+        c.line([(s * .22, s * .28), (s * .78, s * .28)], red, s * .07)
+        c.rect((s * .42, s * .18, s * .58, s * .26), red)
+        c.poly([(s * .28, s * .34), (s * .72, s * .34), (s * .66, s * .82), (s * .34, s * .82)], red)
+        for x in (.42, .5, .58):
+            c.line([(s * x, s * .42), (s * x, s * .74)], (255, 255, 255, 255), s * .035)
+    elif kind == "globe":  # the language: a globe with its meridians and parallels
+        blue = (80, 150, 230, 255)
+        c.ellipse((s * .2, s * .2, s * .8, s * .8), None, blue, s * .05)
+        c.ellipse((s * .38, s * .2, s * .62, s * .8), None, blue, s * .045)
+        c.line([(s * .5, s * .2), (s * .5, s * .8)], blue, s * .045)
+        c.line([(s * .2, s * .5), (s * .8, s * .5)], blue, s * .045)
+        c.arc((s * .26, s * .1, s * .74, s * .42), 20, 160, blue, s * .04)
+        c.arc((s * .26, s * .58, s * .74, s * .9), 200, 340, blue, s * .04)
+    elif kind == "clock":  # the play-time limit: a clock face at ten past ten
+        c.ellipse((s * .2, s * .2, s * .8, s * .8), (255, 255, 255, 255), ink, s * .06)
+        c.line([(s * .5, s * .5), (s * .5, s * .3)], ink, s * .06)
+        c.line([(s * .5, s * .5), (s * .64, s * .58)], ink, s * .06)
+        c.ellipse((s * .46, s * .46, s * .54, s * .54), ink)
+    elif kind == "grownup":  # for grown-ups: a tall figure holding a small one by the hand
+        skin, big, small = (255, 215, 185, 255), (90, 120, 200, 255), (255, 140, 170, 255)
+        c.ellipse((s * .25, s * .14, s * .43, s * .32), skin)
+        c.rrect((s * .22, s * .34, s * .46, s * .66), 6, big)
+        c.rect((s * .25, s * .64, s * .31, s * .86), big); c.rect((s * .37, s * .64, s * .43, s * .86), big)
+        c.ellipse((s * .58, s * .4, s * .72, s * .54), skin)
+        c.rrect((s * .56, s * .56, s * .74, s * .74), 5, small)
+        c.rect((s * .58, s * .72, s * .63, s * .86), small); c.rect((s * .67, s * .72, s * .72, s * .86), small)
+        c.line([(s * .46, s * .5), (s * .56, s * .62)], skin, s * .04)
     elif kind == "star":
         c.poly([(s * .5 + s * (.32 if k % 2 == 0 else .14) * math.sin(math.pi * k / 5), s * .52 - s * (.32 if k % 2 == 0 else .14) * math.cos(math.pi * k / 5)) for k in range(10)], (255, 200, 50, 255))
     return c.done()
@@ -439,6 +497,7 @@ def sprites():
     ui["panel_blue"] = (panel((225, 240, 255), (140, 180, 240)), [44, 44, 44, 44])
     ui["panel_dark"] = (panel((70, 50, 100), (150, 110, 200)), [44, 44, 44, 44])
     ui["coin"] = (coin(), None)
+    ui["save_failed"] = (save_failed(), None)
     for st in ("open", "done", "today"):
         ui["day_tile" + ("" if st == "open" else "_" + st)] = (day_tile(st), None)
     ui["wheel_lucky"] = (wheel([(255, 130, 170), (255, 210, 90), (120, 200, 255), (140, 220, 130)] * 2,
@@ -452,7 +511,7 @@ def sprites():
         ui["ingredient_" + k] = (ingredient(k), None)
     ui["cup"] = (cup(), None)
     for k in ("sound_on", "sound_off", "music_on", "music_off", "retry", "close", "play", "home", "back", "check",
-              "lock", "ad", "shop", "heart", "star"):
+              "lock", "ad", "shop", "heart", "star", "document", "bin", "globe", "clock", "grownup"):
         ui["icon_" + k] = (icon(k), None)
     sprites_page = dict(pages["jelly"])
     sprites_page.update(pages["ui"])
@@ -546,7 +605,7 @@ def main(out):
             f.write("\n")
     # The game's scene folder: every sprite, every sound and every skeleton.
     sounds = os.path.join(root, "sounds")
-    clips = sorted(os.path.splitext(n)[0] for n in os.listdir(sounds) if n.endswith(".wav")) if os.path.isdir(sounds) else []
+    clips = sorted(os.path.splitext(n)[0] for n in os.listdir(sounds) if n.endswith((".wav", ".ogg"))) if os.path.isdir(sounds) else []
     scenes = os.path.join(root, "scenes")
     os.makedirs(scenes, exist_ok=True)
     with open(os.path.join(scenes, "assets.json"), "w") as f:

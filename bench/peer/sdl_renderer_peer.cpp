@@ -1,12 +1,12 @@
-// The peer of the window bench: draws a frame the game's renderer dumped (jellylive --dump-frame
-// DIR) through SDL2's own SDL_Renderer and its OpenGL ES 2 back-end, and times it the way the
-// game's --bench times its own frames.
+// The peer of the window bench: draws the frame the game dumped (jl_window_bench --dump-frame DIR:
+// its sprites, not the game's own geometry) through SDL2's own SDL_Renderer and its OpenGL ES 2
+// back-end, as an SDL_Renderer program would, and times it the way the bench times the game.
 //   jl_sdl_peer DIR [--bench N] [--size WxH] [--gl auto|glx|egl]
-// Each of the game's draws is one SDL_RenderGeometry call with the same texture, blending,
-// vertices and colours; scissors are clip rectangles. SDL_Renderer has no stencil: a rotated mask
-// clips to its bounding box (no scene of the game has one). Prints one JSON line: fps and
-// clearFps (alternating 20-frame blocks, as the game), firstFrameSeconds (from process start),
-// peakRssMB, gl.
+// Each sprite is one blended quad (one SDL_RenderGeometry call of four vertices) with its texture,
+// texture coordinates and colour; scissors are clip rectangles. SDL_Renderer has no stencil: a
+// rotated mask clips to its bounding box (no scene of the game has one). Prints one JSON line: fps
+// and clearFps (alternating 20-frame blocks, as the game), the pixels its sprites fill,
+// firstFrameSeconds (from process start), the memory figures, gl.
 #include <SDL.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -25,7 +25,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_probes.h"
 #include "platform/desktop/window_probes.h"
+#include "render/shaded_pixels.h"
 #include "render/stb_image_impl.h"
 
 namespace {
@@ -33,7 +35,6 @@ namespace {
 struct Op {
     enum Kind { Draw, Clip, Unclip, PushStencil, PopStencil } kind;
     SDL_Texture* texture = nullptr;
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     SDL_Rect rect{};
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     if (!window) return fail(std::string("SDL_CreateWindow: ") + SDL_GetError());
     SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!r) return fail(std::string("SDL_CreateRenderer: ") + SDL_GetError());
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);  // plain rectangles blend as sprites do
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     const char* video = SDL_GetCurrentVideoDriver();
@@ -86,12 +88,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> opTexture;  // the texture id of each draw
     std::map<std::string, std::string> files;
     int stencils = 0;
+    double pixels = 0;  // filled by the sprites, inside the viewport and the clip of the moment
     Uint8 cr = 0, cg = 0, cb = 0, ca = 255;
     {
         std::ifstream in(dir + "/frame.json");
         nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
         if (j.is_discarded() || !j.contains("commands")) return fail("no frame in " + dir + "/frame.json");
         for (auto& [id, file] : j["textures"].items()) files[id] = file.get<std::string>();
+        SDL_Rect viewport{0, 0, width, height};
+        if (j.contains("viewport"))
+            viewport = {j["viewport"][0].get<int>(), j["viewport"][1].get<int>(), j["viewport"][2].get<int>(), j["viewport"][3].get<int>()};
+        std::vector<SDL_Rect> clipStackLoad;
 
         auto vertex = [](const nlohmann::json& v) {
             auto c = v[4].get<uint32_t>();
@@ -113,17 +120,23 @@ int main(int argc, char** argv) {
         for (auto& c : j["commands"]) {
             Op op{};
             opTexture.emplace_back();
-            if (c.contains("draw")) {
+            if (c.contains("sprite")) {
                 op.kind = Op::Draw;
-                opTexture.back() = std::to_string(c["draw"].get<int>());
-                op.blend = c["blend"].get<bool>() ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+                opTexture.back() = std::to_string(c["sprite"].get<int>());
                 for (auto& v : c["vertices"]) op.vertices.push_back(vertex(v));
-                for (int q = 0; q < static_cast<int>(op.vertices.size()) / 4; ++q)
-                    for (int k : {0, 1, 2, 0, 2, 3}) op.indices.push_back(q * 4 + k);
+                op.indices = {0, 1, 2, 0, 2, 3};
+                float xs[4], ys[4];
+                for (int k = 0; k < 4; ++k) xs[k] = op.vertices[static_cast<size_t>(k)].position.x, ys[k] = op.vertices[static_cast<size_t>(k)].position.y;
+                SDL_Rect k = clipStackLoad.empty() ? viewport : clipStackLoad.back();
+                pixels += jl::convexAreaInside(xs, ys, 4, static_cast<float>(k.x), static_cast<float>(k.y),
+                                               static_cast<float>(k.x + k.w), static_cast<float>(k.y + k.h));
             } else if (c.contains("scissor")) {
                 op.kind = c["scissor"].is_null() ? Op::Unclip : Op::Clip;
-                if (op.kind == Op::Clip)
+                clipStackLoad.clear();
+                if (op.kind == Op::Clip) {
                     op.rect = {c["scissor"][0].get<int>(), c["scissor"][1].get<int>(), c["scissor"][2].get<int>(), c["scissor"][3].get<int>()};
+                    clipStackLoad.push_back(op.rect);
+                }
             } else if (c.contains("pushStencil")) {
                 op.kind = Op::PushStencil;
                 op.rect = box(c["pushStencil"]);
@@ -146,6 +159,7 @@ int main(int argc, char** argv) {
         if (!px) return fail("cannot read " + file);
         SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!t) return fail(std::string("SDL_CreateTexture: ") + SDL_GetError());
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_UpdateTexture(t, nullptr, px, w * 4);
         stbi_image_free(px);
         textures[id] = t;
@@ -167,8 +181,6 @@ int main(int argc, char** argv) {
         for (const Op& op : ops) {
             switch (op.kind) {
                 case Op::Draw:
-                    if (op.texture) SDL_SetTextureBlendMode(op.texture, op.blend);
-                    else SDL_SetRenderDrawBlendMode(r, op.blend);
                     SDL_RenderGeometry(r, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()), op.indices.data(),
                                        static_cast<int>(op.indices.size()));
                     break;
@@ -223,17 +235,15 @@ int main(int argc, char** argv) {
     }
     std::sort(ratios.begin(), ratios.end());
     double median = ratios.size() % 2 ? ratios[ratios.size() / 2] : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
     auto round = [](double v, double k) { return std::round(v * k) / k; };
-    std::cout << nlohmann::json{{"peer", std::string("SDL_Renderer ") + info.name},
-                                {"width", width}, {"height", height}, {"frames", frames},
-                                {"fps", round(frames / sceneTime, 10)}, {"clearFps", round(frames / clearTime, 10)},
-                                {"ratio", round(median, 1000)}, {"draws", ops.size()}, {"approximatedStencils", stencils},
-                                {"firstFrameSeconds", round(firstFrame, 1000)},
-                                {"peakRssMB", round(static_cast<double>(ru.ru_maxrss) / 1024, 10)}, {"gl", path}}
-                     .dump()
-              << std::endl;
+    nlohmann::json out{{"peer", std::string("SDL_Renderer ") + info.name},
+                       {"width", width}, {"height", height}, {"frames", frames},
+                       {"fps", round(frames / sceneTime, 10)}, {"clearFps", round(frames / clearTime, 10)},
+                       {"ratio", round(median, 1000)}, {"draws", ops.size()}, {"approximatedStencils", stencils},
+                       {"pixels", std::round(pixels)}, {"screenPixels", width * height},
+                       {"firstFrameSeconds", round(firstFrame, 1000)}, {"gl", path}};
+    out.update(jl::memoryFigures());
+    std::cout << out.dump() << std::endl;
     for (auto& [id, t] : textures) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);

@@ -52,19 +52,20 @@ Engine* Engine::currentOrNull() { return g_current; }
 // ---------------------------------------------------------------- fault containment
 
 bool Engine::guarded(const char* what, const Component* c, const std::function<void()>& fn) {
+    auto where = [c] {
+        return c ? std::string(c->typeName()) + " on " + (c->gameObject() ? c->gameObject()->path() : std::string("?"))
+                 : std::string("callback");
+    };
     try {
         fn();
         return true;
     } catch (const NullReference& e) {
-        std::string where = c ? std::string(c->typeName()) + " on " +
-                                    (c->gameObject() ? c->gameObject()->path() : std::string("?"))
-                              : std::string("callback");
-        Log::error(format("NullReferenceException: {0} ({1}, {2})", e.what(), where, what));
+        Log::error(format("NullReferenceException: {0} ({1}, {2})", e.what(), where(), what));
     } catch (const std::exception& e) {
-        std::string where = c ? std::string(c->typeName()) + " on " +
-                                    (c->gameObject() ? c->gameObject()->path() : std::string("?"))
-                              : std::string("callback");
-        Log::error(format("Exception: {0} ({1}, {2})", e.what(), where, what));
+        Log::error(format("Exception: {0} ({1}, {2})", e.what(), where(), what));
+    } catch (...) {
+        // Not a std::exception (a thrown number or string): contained like the others, not a crash.
+        Log::error(format("Exception: an unknown exception ({0}, {1})", where(), what));
     }
     return false;
 }

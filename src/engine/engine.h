@@ -12,6 +12,7 @@
 // Every "after N seconds" of game time is due when elapsed >= N - 1e-6.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,7 +31,12 @@ namespace jl {
 
 class SettingsStore;
 
+// A number no other scene of the process has had: a scene's identity that outlives it, where its
+// address may be the next scene's.
+uint64_t nextSceneSerial();
+
 struct Scene {
+    uint64_t serial = nextSceneSerial();
     std::string name;
     int buildIndex = -1;
     bool kept = false;     // the pseudo-scene of objects kept across loads

@@ -1,7 +1,14 @@
 // Scene loading: the build list, loads now, at the end of the frame or a frame later (async).
 #include "engine/engine.h"
 
+#include <atomic>
+
 namespace jl {
+
+uint64_t nextSceneSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 // ---------------------------------------------------------------- scenes
 
@@ -77,6 +84,9 @@ bool Engine::buildScene(int index) {
         ok = registry_[static_cast<size_t>(index)].second(*this, *raw);
     } catch (const std::exception& e) {
         Log::error(format("Scene '{0}' failed to build: {1}", raw->name, e.what()));
+        ok = false;
+    } catch (...) {
+        Log::error(format("Scene '{0}' failed to build: an unknown exception", raw->name));
         ok = false;
     }
     if (!ok) {

@@ -5,12 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <tuple>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "render/renderer_detail.h"
 
@@ -260,8 +256,9 @@ Renderer::TexRef Renderer::spriteTexture(const std::string& name) {
 void Renderer::overlaySprite(const std::string& name, Rect world, Color c) {
     const SpriteRegion* r = atlas_ ? atlas_->find(name) : nullptr;
     TexRef t = r ? spriteTexture(name) : whiteTexture();
-    if (r && r->sliced()) addSliced(Affine2{}, world, *r, t, packColor(c));
-    else addLocalQuad(Affine2{}, t.id, world, t.u0, t.v0, t.u1, t.v1, packColor(c));
+    if (r && r->sliced()) return addSliced(Affine2{}, world, *r, t, packColor(c));
+    tell(Affine2{}, world, t.id, t.u0, t.v0, t.u1, t.v1, packColor(c));
+    addLocalQuad(Affine2{}, t.id, world, t.u0, t.v0, t.u1, t.v1, packColor(c));
 }
 
 void Renderer::overlayRect(Rect world, Color c) { addPlainQuad(Affine2{}, world, packColor(c), false); }
@@ -269,50 +266,5 @@ void Renderer::overlayRect(Rect world, Color c) { addPlainQuad(Affine2{}, world,
 void Renderer::overlayText(Rect world, const std::string& text, float fontSize, Color c, int alignment) {
     drawTextIn(Affine2{}, world, box_.scale, text, fontSize, c, alignment);
 }
-
-bool Renderer::dumpFrame(const Engine& e, int dw, int dh, const std::string& dir, std::string* error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    dump_ = std::make_unique<Dump>();
-    draw(e, dw, dh);
-    auto dump = std::move(dump_);
-    nlohmann::json textures = nlohmann::json::object();
-    for (auto& [id, used] : dump->textures) {
-        if (id == 0) continue;
-        std::string file;
-        for (size_t i = 0; i < pageTextures_.size(); ++i)
-            if (pageTextures_[i] == id && !atlas_->pages()[i].imagePath.empty())
-                file = fs::absolute(atlas_->pages()[i].imagePath, ec).string();
-        if (file.empty()) {
-            ImageRgba img;
-            if (id == glyphTexture_ && glyphs_) {
-                img.width = glyphs_->width();
-                img.height = glyphs_->height();
-                img.pixels = RenderBackend::whiteWithAlpha(glyphs_->alpha().data(), glyphs_->alpha().size());
-            } else if (id == whiteTexture_) {
-                img.width = img.height = 1;
-                img.pixels.assign(4, 255);
-            } else {
-                for (size_t i = 0; i < pageTextures_.size(); ++i)
-                    if (pageTextures_[i] == id) img = atlas_->pages()[i].image;
-            }
-            file = (fs::path(dir) / ("texture" + std::to_string(id) + ".png")).string();
-            if (!writePng(file, img, error)) return false;
-        }
-        textures[std::to_string(id)] = file;
-    }
-    nlohmann::json j = {{"width", dw}, {"height", dh},
-                        {"clear", {clearColor.r, clearColor.g, clearColor.b, clearColor.a}},
-                        {"textures", textures}, {"commands", dump->commands}};
-    std::ofstream out(fs::path(dir) / "frame.json");
-    out << j.dump();
-    if (!out) {
-        if (error) *error = "cannot write " + (fs::path(dir) / "frame.json").string();
-        return false;
-    }
-    return true;
-}
-
 
 }  // namespace jl

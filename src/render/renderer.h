@@ -83,19 +83,39 @@ public:
 
     // One frame of the engine's tree into a drawable of this many pixels.
     void draw(const Engine& e, int drawableWidth, int drawableHeight);
-    // Draws one frame as draw() does and writes what it drew to `dir`: frame.json (the clear colour
-    // and, in order, each draw with its texture, blending and quads in drawable pixels from the
-    // top-left, each scissor and stencil change) and the PNG of every texture that is not an atlas
-    // page file. Another renderer can draw the same frame from it.
-    bool dumpFrame(const Engine& e, int drawableWidth, int drawableHeight, const std::string& dir, std::string* error);
+    // What a frame draws, sprite by sprite, as a plain 2D API would draw it: each image, nine-slice
+    // cell, glyph, skeleton slot and plain rectangle as one quad of its whole region (world units,
+    // corners bottom-left, top-left, top-right, bottom-right; v0 the top), before any trimming or
+    // leaving out; and the clip changes in tree order. For benches: the game sets none.
+    class SpriteListener {
+    public:
+        virtual ~SpriteListener() = default;
+        // texture 0: a plain colour
+        virtual void sprite(TextureId texture, const Vec2 corners[4], float u0, float v0, float u1, float v1,
+                            uint32_t rgba) = 0;
+        virtual void scissor(const PixelRect* r) = 0;  // null: none
+        virtual void stencil(bool push, const Vec2 corners[4]) = 0;
+    };
+    void setSpriteListener(SpriteListener* l) { listener_ = l; }
+    // The textures a listener is told of: a page's (0 until it is on the GPU), the glyphs', the
+    // renderer's own white one.
+    TextureId pageTextureId(int page) const {
+        return static_cast<size_t>(page) < pageTextures_.size() ? pageTextures_[static_cast<size_t>(page)] : 0;
+    }
+    TextureId glyphTextureId() const { return glyphTexture_; }
+    TextureId whiteTextureId() const { return whiteTexture_; }
+    const SpriteAtlas* atlas() const { return atlas_.get(); }
 
     struct Stats {
         int drawCalls = 0;  // quad batches plus stencil writes
         int quads = 0;
         int batches = 0;
         int clipChanges = 0;
+        double pixels = 0;  // drawable pixels the frame's draws fill (inside the viewport and scissors)
     };
     const Stats& stats() const { return stats_; }
+    // Frames handed to the backend so far (a frame only laid out, or of no size, does not count).
+    long long framesDrawn() const { return framesDrawn_; }
     const Letterbox& letterbox() const { return box_; }
     const GlyphAtlas* glyphs() const { return glyphs_.get(); }
     // Sprite names drawn as plain rectangles because the atlas lacks them (each warned once).
@@ -114,7 +134,6 @@ private:
         PixelRect rect;
         std::vector<std::array<RenderVertex, 4>> stencils;
     };
-    struct Dump;
     // What the frame asks of the backend, in order; draws and stencil quads index frameVertices_.
     struct Command {
         enum Kind { Draw, Scissor, PushStencil, PopStencil } kind = Draw;
@@ -142,6 +161,8 @@ private:
     // A rectangle of one colour: large ones go without a texture, small ones take the batch's white patch.
     void addPlainQuad(const Affine2& m, Rect local, uint32_t rgba, bool opaque);
     void addSliced(const Affine2& m, Rect local, const SpriteRegion& r, const TexRef& t, uint32_t rgba);
+    void tell(const Affine2& m, Rect local, TextureId tex, float u0, float v0, float u1, float v1, uint32_t rgba);
+    double pixelsOf(const RenderVertex* quad, const PixelRect& clip) const;
     bool pushMask(const Object& o);
     void popMask();
     TexRef spriteTexture(const std::string& name);
@@ -172,13 +193,14 @@ private:
     std::vector<Clip> clips_;
     Letterbox box_;
     Stats stats_;
+    long long framesDrawn_ = 0;
     std::unordered_set<std::string> missing_;
     std::vector<uint32_t> cps_;
     std::vector<DrawQuad> skeletonQuads_;
     std::vector<std::pair<TextureId, TexRef>> whites_;
     std::vector<Command> commands_;
     std::vector<RenderVertex> frameVertices_;
-    std::unique_ptr<Dump> dump_;
+    SpriteListener* listener_ = nullptr;
 };
 
 }  // namespace jl

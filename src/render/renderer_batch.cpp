@@ -5,10 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "render/renderer.h"
 #include "render/renderer_detail.h"
+#include "render/shaded_pixels.h"
 
 namespace jl {
 
@@ -39,6 +38,7 @@ void Renderer::addLocalQuad(const Affine2& m, TextureId tex, Rect l, float u0, f
 }
 
 void Renderer::addPlainQuad(const Affine2& m, Rect l, uint32_t rgba, bool opaque) {
+    tell(m, l, 0, 0, 0, 0, 0, rgba);
     Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
                  m.apply({l.x + l.width, l.y})};
     Rect qb = quadBounds(c);
@@ -150,46 +150,46 @@ void Renderer::submit() {
         }
     }
     backend_.setFrameVertices(nullptr, 0);
-    if (dump_) {
-        // Drawable pixels from the top-left, as a 2D API without a transform takes them.
-        float xf[4];
-        box_.clipTransform(xf);
-        const PixelRect& vp = box_.viewport;
-        auto px = [&](const RenderVertex& r) {
-            float wx = box_.turned ? r.y : r.x, wy = box_.turned ? r.x : r.y;
-            float cx = wx * xf[0] + xf[2], cy = wy * xf[1] + xf[3];
-            float x = static_cast<float>(vp.x) + (cx + 1) * 0.5f * static_cast<float>(vp.w);
-            float y = static_cast<float>(box_.drawableHeight) - (static_cast<float>(vp.y) + (cy + 1) * 0.5f * static_cast<float>(vp.h));
-            return nlohmann::json{x, y, r.u, r.v, r.rgba};
-        };
-        auto quads = [&](const Command& c, int n) {
-            nlohmann::json q = nlohmann::json::array();
-            for (int i = 0; i < n * 4; ++i) q.push_back(px(frameVertices_[static_cast<size_t>(c.first) * 4 + static_cast<size_t>(i)]));
-            return q;
-        };
-        for (const Command& c : commands_) {
-            switch (c.kind) {
-                case Command::Draw:
-                    dump_->commands.push_back({{"draw", c.texture}, {"blend", !c.opaque}, {"vertices", quads(c, c.quads)}});
-                    dump_->textures[c.texture] = true;
-                    break;
-                case Command::Scissor:
-                    if (c.clips)
-                        dump_->commands.push_back({{"scissor", {c.rect.x, box_.drawableHeight - c.rect.y - c.rect.h, c.rect.w, c.rect.h}}});
-                    else
-                        dump_->commands.push_back({{"scissor", nullptr}});
-                    break;
-                case Command::PushStencil: dump_->commands.push_back({{"pushStencil", quads(c, 1)}}); break;
-                case Command::PopStencil: dump_->commands.push_back({{"popStencil", quads(c, 1)}}); break;
+    // The pixels filled, inside the viewport and the scissor of the moment (a stencil's cut is
+    // not taken off: it clips what the stencil test fetches, not what is rasterised).
+    PixelRect clip = box_.viewport;
+    for (const Command& c : commands_) {
+        if (c.kind == Command::Scissor) {
+            clip = box_.viewport;
+            if (c.clips) {
+                int x1 = std::min(clip.x + clip.w, c.rect.x + c.rect.w), y1 = std::min(clip.y + clip.h, c.rect.y + c.rect.h);
+                clip.x = std::max(clip.x, c.rect.x), clip.y = std::max(clip.y, c.rect.y);
+                clip.w = std::max(0, x1 - clip.x), clip.h = std::max(0, y1 - clip.y);
             }
+        } else if (c.kind == Command::Draw) {
+            for (int q = 0; q < c.quads; ++q)
+                stats_.pixels += pixelsOf(frameVertices_.data() + static_cast<size_t>(c.first + q) * 4, clip);
         }
     }
     commands_.clear();
     frameVertices_.clear();
 }
 
+double Renderer::pixelsOf(const RenderVertex* v, const PixelRect& clip) const {
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = box_.worldToPixel({v[i].x, v[i].y});
+        xs[i] = p.x, ys[i] = p.y;
+    }
+    return convexAreaInside(xs, ys, 4, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                            static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h));
+}
+
+void Renderer::tell(const Affine2& m, Rect l, TextureId tex, float u0, float v0, float u1, float v1, uint32_t rgba) {
+    if (!listener_ || collect_) return;
+    Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
+                 m.apply({l.x + l.width, l.y})};
+    listener_->sprite(tex, c, u0, v0, u1, v1, rgba);
+}
+
 void Renderer::applyClip() {
     const Clip& c = clips_.back();
+    if (listener_ && !collect_) listener_->scissor(c.scissor ? &c.rect : nullptr);
     Command cmd;
     cmd.kind = Command::Scissor;
     cmd.clips = c.scissor;
@@ -199,6 +199,11 @@ void Renderer::applyClip() {
 }
 
 void Renderer::stencilCommand(Command::Kind kind, const std::array<RenderVertex, 4>& quad) {
+    if (listener_ && !collect_) {
+        Vec2 c[4];
+        for (size_t i = 0; i < 4; ++i) c[i] = {quad[i].x, quad[i].y};
+        listener_->stencil(kind == Command::PushStencil, c);
+    }
     Command cmd;
     cmd.kind = kind;
     cmd.first = static_cast<int>(frameVertices_.size() / 4);

@@ -1,9 +1,7 @@
-// What the renderer's files share: the bounds of a quad and what a frame dump gathers.
+// What the renderer's files share: the bounds of a quad.
 #pragma once
 
 #include <algorithm>
-#include <map>
-#include <nlohmann/json.hpp>
 
 #include "render/renderer.h"
 
@@ -17,11 +15,5 @@ inline Rect quadBounds(const Vec2 c[4]) {
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }
-
-// What dumpFrame gathers while the frame is submitted.
-struct Renderer::Dump {
-    nlohmann::json commands = nlohmann::json::array();
-    std::map<TextureId, bool> textures;  // used by the frame
-};
 
 }  // namespace jl

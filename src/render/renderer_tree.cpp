@@ -49,7 +49,10 @@ void Renderer::draw(const Engine& e, int dw, int dh) {
     // The overlays' quads may still join the scene's open batches: they are drawn after all of it.
     if (overlay) overlay(*this);
     submit();
-    if (!collect_) backend_.endFrame();
+    if (!collect_) {
+        backend_.endFrame();
+        ++framesDrawn_;
+    }
 }
 
 void Renderer::drawObject(const Object& o, float alpha) {
@@ -99,6 +102,7 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
         local.x = c0.x - local.width / 2;
         local.y = c0.y - local.height / 2;
     }
+    tell(m, local, t.id, t.u0, t.v0, t.u1, t.v1, rgba);
     if (opaqueColour && r && r->opaque && r->w > 1 && r->h > 1) {
         // Half a texel in, filtering never mixes in the transparent padding around the region, so
         // the quad is opaque to its edges and may be drawn without blending.
@@ -132,6 +136,7 @@ void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const 
         for (int i = 0; i < 3; ++i) {
             Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             if (cell.width <= 0 || cell.height <= 0) continue;
+            tell(m, cell, t.id, us[i], vs[j + 1], us[i + 1], vs[j], rgba);
             addLocalQuad(m, t.id, cell, us[i], vs[j + 1], us[i + 1], vs[j], rgba);
         }
 }
@@ -174,6 +179,7 @@ void Renderer::drawTextIn(const Affine2& m, Rect r, float pixelsPerUnit, const s
             if (g.w > 0 && g.h > 0) {
                 float k1 = fs / g.pixelSize;  // local units per glyph pixel
                 Rect q{x + g.x0 * k1, baseline - (g.y0 + g.h) * k1, g.w * k1, g.h * k1};
+                tell(m, q, tex, g.x / W, g.y / H, (g.x + g.w) / W, (g.y + g.h) / H, rgba);
                 addLocalQuad(m, tex, q, g.x / W, g.y / H, (g.x + g.w) / W, (g.y + g.h) / H, rgba);
             }
             x += font.advance(cp) * fs;
@@ -193,6 +199,10 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
         // Draw-list corners run bottom-left, bottom-right, top-right, top-left.
         Vec2 bl = q.corners[0], br = q.corners[1], tr = q.corners[2], tl = q.corners[3];
         const SpriteRegion* r = atlas_ ? atlas_->find(q.region) : nullptr;
+        if (listener_ && !collect_) {
+            Vec2 full[4] = {m.apply(bl), m.apply(tl), m.apply(tr), m.apply(br)};
+            listener_->sprite(t.id, full, t.u0, t.v0, t.u1, t.v1, packColor(c));
+        }
         if (r && r->trimmed() && r->w > 0 && r->h > 0) {
             Rect f = trimmedPart(*r, atlas_->pages()[static_cast<size_t>(r->page)].image, t.u0, t.v0, t.u1, t.v1);
             auto at = [&](float s, float u) { return (bl + (br - bl) * s) * (1 - u) + (tl + (tr - tl) * s) * u; };

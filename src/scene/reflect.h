@@ -624,8 +624,8 @@ public:
         property(name, getter);
         FieldInfo& f = t_.fields.back();
         f.sceneSettable = true;
-        f.set = [setter, getter](void* o, const Json& j, const ReadContext& c) {
-            using T = std::decay_t<decltype(getter(*static_cast<const C*>(o)))>;
+        using T = std::decay_t<std::invoke_result_t<G&, const C&>>;
+        f.set = [setter](void* o, const Json& j, const ReadContext& c) {
             T v{};
             if (!Codec<T>::read(v, j, c)) return false;
             setter(*static_cast<C*>(o), v);

@@ -656,7 +656,8 @@ std::vector<std::pair<std::string, std::string>> listSceneDirectory(const std::s
         std::vector<fs::path> files;
         for (auto& entry : fs::directory_iterator(dir, ec))
             if (entry.is_regular_file(ec) && entry.path().extension() == ".json" &&
-                entry.path().filename() != "build.json" && entry.path().filename() != "assets.json")
+                entry.path().filename() != "build.json" && entry.path().filename() != "assets.json" &&
+                entry.path().filename() != "prices.json")
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (auto& f : files) {

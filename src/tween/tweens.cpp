@@ -48,6 +48,9 @@ TweenHandle moveY(Object* o, float y, float d) {
 TweenHandle localMove(Object* o, Vec3 end, float d) {
     return make<Vec3>(o, [o] { return o->rect().localPosition(); }, [o](const Vec3& v) { o->rect().setLocalPosition(v); }, end, d);
 }
+TweenHandle value(Object* o, std::function<float()> get, std::function<void(float)> set, float end, float d) {
+    return make<float>(o, std::move(get), [set = std::move(set)](const float& v) { set(v); }, end, d);
+}
 TweenHandle localMoveY(Object* o, float y, float d) {
     return make<float>(o, [o] { return o->rect().localPosition().y; },
                        [o](const float& v) {

@@ -33,6 +33,8 @@ TweenHandle scale(Object* o, float end, float duration);           // all three 
 TweenHandle scaleX(Object* o, float end, float duration);
 TweenHandle scaleY(Object* o, float end, float duration);
 TweenHandle rotate(Object* o, float worldDegrees, float duration); // world rotation about the screen axis
+// A number of the object's own, read and written through get and set (gone with the object).
+TweenHandle value(Object* o, std::function<float()> get, std::function<void(float)> set, float end, float duration);
 TweenHandle fade(AlphaGroup* g, float endAlpha, float duration);
 TweenHandle fade(Image* img, float endAlpha, float duration);      // the alpha of the image's colour
 SequenceHandle sequence(Object* target = nullptr);

@@ -10,9 +10,10 @@
 set -u
 bin=$1
 scenario=$2
-command -v faketime >/dev/null 2>&1 || { echo "faketime is not installed: skipped"; exit 77; }
+. tests/support/skip.sh
+command -v faketime >/dev/null 2>&1 || jl_skip "faketime is not installed"
 # The real clock has to be fakeable here (not, say, a static binary or a sandbox without LD_PRELOAD).
-[ "$(faketime -f '-1000d' date +%Y 2>/dev/null)" != "$(date +%Y)" ] || { echo "faketime has no effect here: skipped"; exit 77; }
+[ "$(faketime -f '-1000d' date +%Y 2>/dev/null)" != "$(date +%Y)" ] || jl_skip "faketime has no effect here"
 
 tz=$(sed -n 's/^# tz: *//p' "$scenario" | head -n 1)
 args=$(sed -n 's/^# args: *//p' "$scenario" | head -n 1)

@@ -732,6 +732,22 @@ TEST_F(DriverTest, LogPrintsTheLinesSinceTheLastLog) {
     EXPECT_EQ(out.str(), "{\"log\":\"warning\",\"text\":\"careful\"}\n{\"log\":\"error\",\"text\":\"broken\"}\n");
 }
 
+// A run that never reads its log (hours of monkey play) keeps only the latest lines, and says how
+// many it left out.
+TEST_F(DriverTest, LogKeepsTheLatestTenThousandLinesAndCountsTheRest) {
+    run("log");
+    for (int i = 0; i < 10250; ++i) Log::info("line " + std::to_string(i));
+    EXPECT_EQ(run("log"), 0);
+    auto l = lines();
+    ASSERT_EQ(l.size(), 10001u);
+    EXPECT_EQ(l[0], Json::parse(R"({"logDropped":250})"));
+    EXPECT_EQ(l[1]["text"], "line 250");
+    EXPECT_EQ(l.back()["text"], "line 10249");
+    Log::info("after");
+    EXPECT_EQ(run("log"), 0);
+    EXPECT_EQ(out.str(), "{\"log\":\"info\",\"text\":\"after\"}\n");  // the count starts again
+}
+
 TEST_F(DriverTest, EchoLogPrintsEachLineAsItIsWrittenAndLogStillHasIt) {
     driver->setEchoLog(true);
     out.str("");

@@ -335,3 +335,104 @@ TEST_F(EngineTest, RootKeptDuringActivationDoesNotSkipTheNextRoot) {
     EXPECT_EQ(e.findByPath("/Wallet")->scene(), e.keptScene());
 }
 }  // namespace
+
+// A scene's serial is its identity after it is gone: the next scene may be given its address
+// (allocators differ on that), never its serial.
+TEST(SceneSerial, ASceneAtAnotherSceneAddressIsStillAnotherScene) {
+    alignas(Scene) unsigned char storage[sizeof(Scene)];
+    auto* first = new (storage) Scene;
+    const uint64_t serial = first->serial;
+    first->~Scene();
+    auto* second = new (storage) Scene;
+    EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_NE(second->serial, serial);
+    second->~Scene();
+}
+
+// Whatever a component throws is logged with the component, its object and the call, and the
+// frame goes on with the next component: a std::exception and a thrown value that is none.
+TEST_F(EngineTest, AnythingAComponentThrowsIsLoggedAndTheNextComponentStillRuns) {
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a std::exception", [] { throw std::runtime_error("the jar is empty"); }, "Exception: the jar is empty"},
+        {"a number", [] { throw 42; }, "Exception: an unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine en;
+        LogCapture log;
+        calls.clear();
+        auto add = [&](const char* name) {
+            auto r = std::make_unique<Recorder>();
+            r->tag = name;
+            r->onCreate = [&](Recorder& self) {
+                if (self.tag == "A") c.thrower();
+            };
+            r->onUpd = [&](Recorder& self) {
+                if (self.tag == "A") c.thrower();
+            };
+            en.createObject(name)->addComponent(std::move(r));
+        };
+        add("A");
+        add("B");
+        en.tick();
+        en.tick();
+        EXPECT_TRUE(log.contains(LogLevel::Error, std::string(c.logged) + " (Recorder on /A, created)"));
+        EXPECT_TRUE(log.contains(LogLevel::Error, std::string(c.logged) + " (Recorder on /A, update)"));
+        // A's faults took nothing from B, nor A's own later calls.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "B:update"), 2);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "A:update"), 2);
+    }
+}
+
+// A scene whose build throws is left empty, not half made: what it made before the throw is gone,
+// the kept objects stay, and the next load builds as usual.
+TEST_F(EngineTest, ASceneWhoseBuildThrowsIsLeftEmptyAndTheNextLoadBuilds) {
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a std::exception", [] { throw std::runtime_error("no such sprite"); }, "Scene 'Bad' failed to build: no such sprite"},
+        {"a number", [] { throw 7; }, "Scene 'Bad' failed to build: an unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine en;
+        LogCapture log;
+        calls.clear();
+        en.registerScene("Good", [](Engine& x, Scene&) {
+            x.createObject("Room");
+            return true;
+        });
+        en.registerScene("Bad", [&](Engine& x, Scene&) {
+            Object* half = x.createObject("Half");
+            auto* r = half->addComponent<Recorder>();
+            r->tag = "Half";
+            c.thrower();
+            return true;
+        });
+        en.loadSceneNow(0);
+        Object* keep = en.createObject("Keep");
+        en.keepAcrossLoads(keep);
+        en.loadSceneNow(1);
+        EXPECT_TRUE(log.contains(LogLevel::Error, c.logged));
+        EXPECT_EQ(en.findByPath("/Half"), nullptr);
+        EXPECT_EQ(en.findByPath("/Room"), nullptr);
+        EXPECT_EQ(en.findByPath("/Keep"), keep);
+        ASSERT_NE(en.activeScene(), nullptr);
+        EXPECT_TRUE(en.activeScene()->roots.empty());
+        en.tick();
+        // Its objects never woke: nothing of the half-made scene ran.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Half:created"), 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Half:update"), 0);
+        en.loadSceneNow(0);
+        EXPECT_NE(en.findByPath("/Room"), nullptr);
+        EXPECT_EQ(en.findByPath("/Keep"), keep);
+    }
+}

@@ -109,6 +109,46 @@ TEST_F(RoutineTest, WaitUntilChecksOncePerFrameAndFaultEndsOnlyThatRoutine) {
     EXPECT_TRUE(log.contains(LogLevel::Error, "NullReferenceException"));
 }
 
+// A wait condition that throws on a frame's check ends its routine, which never resumes, and no
+// other: whatever it throws, a std::exception or not.
+TEST_F(RoutineTest, AWaitConditionThatThrowsEndsOnlyItsRoutine) {
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a std::exception", [] { throw std::runtime_error("no tray"); }, "Exception: no tray (Host on /Root/Obj, routine condition)"},
+        {"a number", [] { throw 3; }, "Exception: an unknown exception (Host on /Root/Obj, routine condition)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h->log.clear();
+        LogCapture log;
+        int checks = 0;
+        bool flag = false;
+        auto broken = [&]() -> Routine {
+            co_await WaitUntil{[&] {
+                if (++checks == 1) return false;  // the check as it is awaited; the frames' checks throw
+                c.thrower();
+                return true;
+            }};
+            h->log.push_back("broken resumed");
+        };
+        auto r = h->startRoutine(broken());
+        h->startRoutine(h->until(&flag));
+        e.tick();
+        e.tick();
+        flag = true;
+        e.tick();
+        EXPECT_TRUE(log.contains(LogLevel::Error, c.logged));
+        EXPECT_EQ(checks, 2) << "checked again after it threw";
+        EXPECT_TRUE(r.isDone());
+        ASSERT_EQ(h->log.size(), 1u);
+        EXPECT_EQ(h->log[0].rfind("until:", 0), 0u);
+    }
+}
+
 TEST_F(RoutineTest, DestroyingTheComponentEndsItsRoutines) {
     auto r = h->startRoutine(h->frames(100));
     e.destroy(obj);

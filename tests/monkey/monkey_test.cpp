@@ -2,6 +2,8 @@
 // fault, stay quiet on the sound path, and a failure must come back as a short list of inputs.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,10 +50,6 @@ TEST(Monkey, EachCheckSeesItsFaultAndOnlyIt) {
         {"a tap on a plain button", {"tap -600,300", "wait 1"}, ""},
         {"the two taps of the planted fault", {"tap -600,300", "tap 600,300"}, "error"},
         {"the fault's second tap alone", {"tap 600,300", "wait 1"}, ""},
-        {"a purchase: coins and item in one commit", {"call /Canvas/Manager.MkyFixture.Buy"}, ""},
-        {"coins paid with nothing bought", {"call /Canvas/Manager.MkyFixture.Pay"}, "payment"},
-        {"an item owned without paying", {"call /Canvas/Manager.MkyFixture.Gift"}, "payment"},
-        {"a negative balance", {"call /Canvas/Manager.MkyFixture.Overdraw"}, "balance"},
         {"a piece dropped inside the canvas", {"swipe 300,-200 to 600,100 0.3", "wait 3", "tap 0,0"}, ""},
         {"a piece dropped in the bars beside the canvas", {"swipe 300,-200 to 1100,100 0.3", "wait 1", "wait 2"}, "outside"},
         {"a piece back inside before it counts", {"swipe 300,-200 to 1100,100 0.3", "swipe 1100,100 to 0,0 0.3", "wait 3"}, ""},
@@ -121,6 +119,46 @@ TEST(Monkey, ACrashStillLeavesTheSeedAndTheInputs) {
     ASSERT_FALSE(r.shrunk.empty());
     EXPECT_LE(r.shrunk.size(), 2u) << out.str();
     EXPECT_NE(out.str().find("seed 7"), std::string::npos);
+}
+
+// The game's own scenes under a monkey that only watches the helping hand, or that plays the
+// parent: each reaches a place a random finger alone did not.
+TEST(Monkey, TheWatchingChildAndTheParentGoDeep) {
+    Quiet q;
+    struct Case {
+        const char* what;
+        const char* scene;
+        double guide, adult;
+        const char* state;
+        double seconds;
+    } cases[] = {
+        {"the hand's steps make a jelly and finish the show", "1", 1, 0, "finishedCard", 400},
+        {"and the card's coins are collected", "1", 1, 0, "cardCoins", 400},
+        {"the hand's ingredients win the tea shop", "TeaShop", 1, 0, "teaShopFinish", 400},
+        {"the parent answers the consent past the gate", "Splash", 0, 1, "hub", 120},
+        {"the parent opens the drawer past the gate", "Home", 0, 1, "drawer", 300},
+        {"the parent clears the data, confirming it", "Home", 0, 1, "storeCleared", 900},
+    };
+    for (auto& c : cases) {
+        MonkeyOptions o;
+        o.scenesDir = std::string(JL_TEST_DIR) + "/../assets/scenes";
+        o.scene = c.scene;
+        o.seed = 3;
+        o.guideShare = c.guide;
+        o.adultShare = c.adult;
+        o.adultAnswerShare = c.adult;
+        MonkeyGame game(o);
+        std::string err;
+        ASSERT_TRUE(game.start(&err)) << err;
+        std::mt19937_64 rng(o.seed);
+        std::optional<MonkeyFailure> f;
+        auto reached = [&] { return game.stats().reached.count(c.state) && game.stats().reached.at(c.state) > 0; };
+        while (!f && !reached() && game.engine().time() < c.seconds)
+            for (auto& l : game.nextInput(rng))
+                if ((f = game.play(l))) break;
+        EXPECT_FALSE(f) << c.what << ": " << (f ? f->kind + " " + f->detail : "");
+        EXPECT_TRUE(reached()) << c.what << ": not within " << c.seconds << " game seconds";
+    }
 }
 
 TEST(Monkey, TheSameSeedPlaysTheSameGame) {

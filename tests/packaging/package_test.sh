@@ -10,8 +10,8 @@ build=$1
 src=$(pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null 2>&1 && continue
-    echo "package_test: $tool is not installed (scripts/test installs it): skipped"
-    exit 77
+    . "$src/tests/support/skip.sh"
+    jl_skip "package_test: $tool is not installed (scripts/test installs it)"
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "frame_dump.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "render/font.h"
@@ -642,27 +643,47 @@ TEST_F(RendererTest, AFrameHandsOverItsVerticesOnceForAllItsDrawsAndClips) {
     }
 }
 
-TEST_F(RendererTest, AFrameDumpHoldsItsDrawsClipsAndTexturesInDrawablePixels) {
+// The peer bench's dump is what a plain 2D API would draw: every sprite one whole quad, even where
+// the frame itself draws less of it; the frame counts the pixels it fills, the dump those it lists.
+TEST_F(RendererTest, AFrameDumpListsEachSpriteWholeInDrawablePixelsWhileTheFrameDrawsLess) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("jl_frame_dump_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    auto atlas = testAtlas();
+    SpriteRegion t{0, 0, 32, 16, 16};
+    t.trim[0] = 4, t.trim[1] = 2, t.trim[2] = 6, t.trim[3] = 3;
+    atlas->addSprite("trimmed", t);
+    renderer.setAtlas(atlas);
     image("Bg", "a1", {0, 0}, {1920, 1080});
     Object* view = image("View", "b1", {0, 0}, {400, 200});
     view->addComponent<Mask>();
     image("Content", "a2", {0, 0}, {1000, 100}, view);
+    image("T", "trimmed", {600, 300}, {160, 160});
+    FrameDump dump(renderer);
+    renderer.setSpriteListener(&dump);
+    renderer.draw(engine, 960, 540);
+    renderer.setSpriteListener(nullptr);
     std::string err;
-    ASSERT_TRUE(renderer.dumpFrame(engine, 960, 540, dir.string(), &err)) << err;
-    EXPECT_EQ(draws().size(), 3u);  // drawn as any frame
+    ASSERT_TRUE(dump.write(dir.string(), &err)) << err;
     std::ifstream in(dir / "frame.json");
     auto j = nlohmann::json::parse(in);
     EXPECT_EQ(j["width"], 960);
+    EXPECT_EQ(j["viewport"], (nlohmann::json{0, 0, 960, 540}));
     auto& cmds = j["commands"];
-    ASSERT_GE(cmds.size(), 4u);
+    ASSERT_EQ(cmds.size(), 6u);
+    auto near = [](const nlohmann::json& got, const nlohmann::json& want) {
+        EXPECT_EQ(got.size(), want.size()) << got;
+        for (size_t i = 0; i < got.size() && i < want.size(); ++i) EXPECT_NEAR(got[i].get<double>(), want[i].get<double>(), 1e-3) << got;
+    };
     // The background's bottom-left corner is the drawable's bottom-left pixel, counted from the top.
-    EXPECT_EQ(cmds[0]["draw"], 1);
-    EXPECT_EQ(cmds[0]["vertices"][0], (nlohmann::json{0.f, 540.f, 0.f, 16.f / 64, 0xFFFFFFFFu}));
-    EXPECT_EQ(cmds[1]["draw"], 2);  // the mask's own image, page b
+    EXPECT_EQ(cmds[0]["sprite"], 1);
+    near(cmds[0]["vertices"][0], nlohmann::json{0.f, 540.f, 0.f, 16.f / 64, 0xFFFFFFFFu});
+    EXPECT_EQ(cmds[1]["sprite"], 2);  // the mask's own image, page b
     EXPECT_EQ(cmds[2]["scissor"], (nlohmann::json{380, 220, 200, 100}));
-    EXPECT_EQ(cmds.back()["scissor"], nullptr);
+    EXPECT_EQ(cmds[4]["scissor"], nullptr);
+    // The trimmed sprite: its whole 80-pixel square and its whole region's texels.
+    auto& tv = cmds[5]["vertices"];
+    near(tv[0], nlohmann::json{740.f, 160.f, 0.f, 48.f / 64, 0xFFFFFFFFu});
+    near(tv[2], nlohmann::json{820.f, 80.f, 16.f / 64, 32.f / 64, 0xFFFFFFFFu});
     // Pages made in memory have no file: their pixels are written beside the frame.
     for (const char* id : {"1", "2"}) {
         ASSERT_TRUE(j["textures"].contains(id)) << id;
@@ -670,6 +691,10 @@ TEST_F(RendererTest, AFrameDumpHoldsItsDrawsClipsAndTexturesInDrawablePixels) {
         EXPECT_TRUE(loadImage(j["textures"][id].get<std::string>(), &img));
         EXPECT_EQ(img.width, 64);
     }
+    // The background, the mask's image, the content inside its 200-pixel scissor, and the trimmed
+    // sprite: whole in the dump, 6 by 11 of its 16 by 16 texels in the frame.
+    EXPECT_NEAR(dump.pixels(), 960.0 * 540 + 200 * 100 + 200 * 50 + 80 * 80, 0.5);
+    EXPECT_NEAR(renderer.stats().pixels, 960.0 * 540 + 200 * 100 + 200 * 50 + 30 * 55, 0.5);
     fs::remove_all(dir);
 }
 

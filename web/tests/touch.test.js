@@ -50,9 +50,10 @@ test("taps agree to the splash's consent panel past the parental gate, reaching 
   await h.wait(page, 1);  // the panel's opening
   assert.strictEqual(await page.evaluate(() => window.jellyTest.audioUnlocked()), false);
   await tap(page, "/Canvas/Splash/policy/Box/Agree");
-  // the adult's answer: the three numbers the gate asks for
+  // the adult's answer: the two sums the gate asks
   await h.until(page, "/ParentGate.active", true);
-  for (const digit of await h.get(page, "ParentGatePanel.answer")) await tap(page, "/ParentGate/Box/Keys/" + digit);
+  for (let sum = 0; sum < 2; ++sum)
+    for (const key of await h.get(page, "ParentGatePanel.expectedKeys")) await tap(page, "/ParentGate/Box/Keys/" + key);
   await h.until(page, "LoginManager.isLoginButtonClicked", true);
   await page.waitForFunction(() => window.jellyTest.audioUnlocked(), null, { timeout: 5000 });
   assert.ok(await page.evaluate(() => window.soundsAskedFor.includes("sfx_tap")), "the tapped button made no sound");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "scene/reflect.h"
@@ -107,22 +107,22 @@ bool SevenDaySignIn::CanSignInToday() {
     return days >= currentDay - 1;
 }
 
+bool SevenDaySignIn::claimed(int day) { return day > 7 || engine().store().getInt(dayKey(day), 0) == 1; }
+
 void SevenDaySignIn::UpdateSignInButton() {
-    bool can = CanSignInToday();
+    bool can = CanSignInToday() && !claimed(currentDay);
     signInButtonText->text = can ? "领取" : "已领取";
     signInButton->interactable = can;
 }
 
-int SevenDaySignIn::rewardFor(int dayIndex) { return dayIndex <= 6 ? 800 : 2000; }
+int SevenDaySignIn::rewardFor(int dayIndex) {
+    const auto& days = ledger().prices().signIn;
+    return days[static_cast<size_t>(std::clamp(dayIndex, 1, static_cast<int>(days.size())) - 1)];
+}
 
 void SevenDaySignIn::logReward(int dayIndex) {
     if (dayIndex <= 6) Log::info("奖励: 普通奖励 " + std::to_string(dayIndex) + "天");
     else Log::info("奖励: 第七天特别奖励！");
-}
-
-void SevenDaySignIn::GrantReward(int dayIndex) {
-    CoinManager::Instance()->AddCoins(rewardFor(dayIndex));
-    logReward(dayIndex);
 }
 
 void SevenDaySignIn::OnSignInButtonClick() {
@@ -140,9 +140,8 @@ void SevenDaySignIn::OnSignInButtonClick() {
         Log::warning(format("No day tile named {0}: nothing to claim", currentDay));
         return;
     }
-    SettingsStore& store = engine().store();
     // Day 7 stays the next day once claimed; claiming it again would pay its 2000 coins every day.
-    if (store.getInt(dayKey(currentDay), 0) == 1) {
+    if (claimed(currentDay)) {
         Log::warning(format("Day {0} has already been claimed", currentDay));
         return;
     }
@@ -153,13 +152,14 @@ void SevenDaySignIn::OnSignInButtonClick() {
     claim.setInt(dayKey(currentDay), 1);
     if (currentDay == 1) claim.setString(FirstSignInDateKey, now.isoDate());
     claim.setString(LastSignInDateKey, now.isoDate());
-    if (!CoinManager::Instance()->AddCoinsWith(rewardFor(currentDay), claim))
-        return;  // the store has logged why; nothing is claimed or paid
+    if (!ledger().paid(Purse::Coins, "sign-in day " + std::to_string(currentDay), rewardFor(currentDay), claim, gameObject()))
+        return;  // logged and shown; nothing is claimed or paid
     ShowSignInState(tile, true);
     logReward(currentDay);
     currentDay = std::clamp(currentDay + 1, 1, 7);
     UpdateSignInButton();
     Log::info("签到成功！");
+    onClaimed.invoke();
 }
 
 }  // namespace jl

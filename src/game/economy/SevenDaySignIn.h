@@ -1,5 +1,6 @@
 // The seven-day sign-in panel: one claim per calendar day, in order from day 1; day N is due once
-// N - 1 days have passed since day 1 was claimed. Days 1 to 6 pay 800 coins, day 7 pays 2000.
+// N - 1 days have passed since day 1 was claimed. The price table pays each day (800 coins for days
+// 1 to 6, 2000 for day 7 as shipped).
 // Dates are the device's local calendar dates, stored as ISO dates ("2024-02-04").
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     int currentDay = 1;           // = 1 // the day to claim next: 1 .. 8 after start-up
     Ref<Button> signInButton;     // the claim button
     Ref<Text> signInButtonText;   // its caption
+    ClickEvent onClaimed;         // a claim and its coins are stored: the scene's celebration
 
     void onStart() override;
     // The claim button's press.
@@ -39,8 +41,8 @@ public:
     DateTime GetLastSignInDate();
     void SetLastSignInDate(const DateTime& date);
     bool CanSignInToday();
+    // "领取" and enabled while a claim is due, else "已领取" and disabled (so too once all seven are claimed).
     void UpdateSignInButton();
-    void GrantReward(int dayIndex);
 
     static std::string dayKey(int day) { return "Day" + std::to_string(day); }
 
@@ -50,6 +52,7 @@ public:
             .field("currentDay", &SevenDaySignIn::currentDay)
             .field("signInButton", &SevenDaySignIn::signInButton)
             .field("signInButtonText", &SevenDaySignIn::signInButtonText)
+            .field("onClaimed", &SevenDaySignIn::onClaimed)
             .staticProperty("FirstSignInDateKey", [] { return std::string(FirstSignInDateKey); })
             .op("OnSignInButtonClick", &SevenDaySignIn::OnSignInButtonClick);
     }
@@ -60,6 +63,7 @@ private:
     DateTime readDate(const char* key);
     void writeDate(const char* key, const DateTime& date);
     static int rewardFor(int dayIndex);
+    bool claimed(int day);
     static void logReward(int dayIndex);
     static DateTime today() { return deviceClock().localNow().date(); }
 };

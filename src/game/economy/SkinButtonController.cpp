@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -130,14 +130,13 @@ void SkinButtonController::SaveSkin() {
     if (selectedSkinName.empty()) return;
     const std::string skin = selectedSkinName;
     if (!owned(skin)) {
-        CoinManager& wallet = *CoinManager::Instance().operator->();
-        if (wallet.currentCoins < skinPrice) {
+        if (ledger().balance(Purse::Coins) < skinPrice) {
             Log::warning("金币不足，无法购买皮肤");
             UIManager::Instance()->ShowNotEnoughMoneyPopup();
             return;
         }
         // The price and the owned mark land in one commit.
-        if (!wallet.SpendCoinsWith(skinPrice, SettingsStore::Batch().setInt(skin, 1))) {
+        if (!ledger().paid(Purse::Coins, "skin " + skin, -skinPrice, SettingsStore::Batch().setInt(skin, 1), gameObject())) {
             Log::error("购买皮肤 " + skin + " 未能保存，未扣金币");
             return;
         }

@@ -1,6 +1,6 @@
 #include "game/economy/VideoBtn.h"
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -47,13 +47,13 @@ void VideoBtn::OnPress() {
 }
 
 bool VideoBtn::UnLock() {
-    CoinManager& wallet = *CoinManager::Instance().operator->();
-    if (wallet.currentCoins < Price) {
+    int price = ledger().prices().unlock;
+    if (ledger().balance(Purse::Coins) < price) {
         UIManager::Instance()->ShowNotEnoughMoneyPopup();
         return false;
     }
     // The payment and the unlock commit together.
-    return wallet.SpendCoinsWith(Price, SettingsStore::Batch().setInt(key_, 1));
+    return ledger().paid(Purse::Coins, "unlock " + key_, -price, SettingsStore::Batch().setInt(key_, 1), gameObject());
 }
 
 }  // namespace jl

@@ -1,4 +1,4 @@
-// A lock button for one item: 100 coins unlock the item for good, remembered under the name of the
+// A lock button for one item: the unlock price (100 coins) unlocks the item for good, remembered under the name of the
 // item picture's sprite; an unlocked item's lock button hides itself whenever its screen is built.
 #pragma once
 
@@ -11,8 +11,6 @@ namespace jl {
 class VideoBtn : public Component {
     JL_COMPONENT(VideoBtn)
 public:
-    static constexpr int Price = 100;
-
     void onStart() override { InitCanvas(); }
 
     const std::string& itemKey() const { return key_; }

@@ -1,6 +1,6 @@
 #include "game/economy/WheelSpin.h"
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/random.h"
 #include "scene/reflect.h"
 
@@ -33,28 +33,29 @@ void WheelSpin::onUpdate() {
 void WheelSpin::StopSpinning() {
     isSpinning = false;
     int prize = AddCoinsBasedOnRandomValue();
+    if (prize <= 0) return;  // not stored: no coins fly
     if (CelebrationEffect* fx = celebration.get()) fx->PlayFrom(gameObject(), prize);
 }
 
 int WheelSpin::AddCoinsBasedOnRandomValue() {
     int prize = GetRandomCoinValue();
-    CoinManager::Instance()->AddCoins(prize);
-    return prize;
+    return ledger().paid(Purse::Coins, "lucky wheel", prize, {}, gameObject()) ? prize : 0;
 }
 
 float WheelSpin::TotalWeight() {
     float total = 0;
-    for (float w : kWeights) total += w;
+    for (float w : ledger().prices().wheelWeights) total += w;
     return total;
 }
 
 int WheelSpin::CoinValueFor(float r) {
+    const PriceTable& t = ledger().prices();
     float sum = 0;
-    for (size_t i = 0; i < kWeights.size(); ++i) {
-        sum += kWeights[i];
-        if (r <= sum) return kPrizes[i];
+    for (size_t i = 0; i < t.wheelWeights.size(); ++i) {
+        sum += t.wheelWeights[i];
+        if (r <= sum) return t.wheelPrizes[i];
     }
-    return kPrizes.back();
+    return t.wheelPrizes.back();
 }
 
 int WheelSpin::GetRandomCoinValue() { return CoinValueFor(Random::range(0.f, TotalWeight())); }

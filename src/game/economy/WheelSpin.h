@@ -1,8 +1,7 @@
-// The lucky wheel: a press turns it for 3 seconds, then a prize drawn by fixed weights (100, 200 or
-// 500 coins at 50 %, 40 % and 10 %) is paid into the wallet. Where the wheel stops plays no part.
+// The lucky wheel: a press turns it for 3 seconds, then a prize drawn by the price table's weights
+// (100, 200 or 500 coins at 50 %, 40 % and 10 % as shipped) is paid into the wallet. Where the wheel
+// stops plays no part.
 #pragma once
-
-#include <array>
 
 #include "engine/engine.h"
 #include "game/panels/CelebrationEffect.h"
@@ -12,9 +11,6 @@ namespace jl {
 class WheelSpin : public Component {
     JL_COMPONENT(WheelSpin)
 public:
-    static constexpr std::array<int, 3> kPrizes{100, 200, 500};
-    static constexpr std::array<float, 3> kWeights{0.5f, 0.4f, 0.1f};
-
     bool isSpinning = false;       // = false // the wheel is turning
     float currentSpeed = 0;        // = 0 // degrees per second
     float decelerationRate = 0.5f; // = 0.5 // degrees per second per second
@@ -46,7 +42,7 @@ public:
 
 private:
     void StopSpinning();
-    int AddCoinsBasedOnRandomValue();  // the prize paid
+    int AddCoinsBasedOnRandomValue();  // the prize paid; 0 when the store refused it
 
     Ref<Object> uiRect;  // the wheel's own rectangle
 };

@@ -1,6 +1,7 @@
 #include "game/flow/FinishedController.h"
 
 #include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "game/flow/GameManager.h"
 #include "scene/reflect.h"
 
@@ -24,15 +25,19 @@ void FinishedController::ReloadScene() {
 
 // Without a wallet the card cannot pay, but the child still gets on.
 void FinishedController::payIfWallet() {
-    if (!paid_ && CoinManager::Instance()) GetCompelete();
+    if (!paid_ && CoinManager::Instance()) pay();
+}
+
+// Once a card: a quick double tap on the coin button, or the coin button after the replay button,
+// pays nothing more.
+bool FinishedController::pay() {
+    if (paid_) return false;
+    paid_ = ledger().paid(Purse::Coins, "finished card", ledger().prices().finishedCard, {}, gameObject());
+    return paid_;
 }
 
 void FinishedController::GetCompelete() {
-    // Once a card: a quick double tap on the coin button, or the coin button after the replay button,
-    // pays nothing more.
-    if (paid_) return;
-    CoinManager::Instance()->AddCoins(kReward);
-    paid_ = true;
+    if (pay()) onPaid.invoke();
 }
 
 JL_REGISTER(FinishedController)

@@ -9,11 +9,10 @@ namespace jl {
 class FinishedController : public Component {
     JL_COMPONENT(FinishedController)
 public:
-    static constexpr int kReward = 500;
-
     Ref<Button> reloadButton;  // = none // starts the next play-through
+    ClickEvent onPaid;         // the reward is stored: the scene's celebration
 
-    // Pays the reward, once a card.
+    // Pays the reward, once a card; a reward the store refused can be collected again.
     void GetCompelete();
 
     void onStart() override;
@@ -21,12 +20,16 @@ public:
 
     template <class B>
     static void reflect(B& t) {
-        t.field("reloadButton", &FinishedController::reloadButton).op("GetCompelete", &FinishedController::GetCompelete);
+        t.field("reloadButton", &FinishedController::reloadButton)
+            .field("onPaid", &FinishedController::onPaid)
+            .readonly("paid", &FinishedController::paid_)
+            .op("GetCompelete", &FinishedController::GetCompelete);
     }
 
 private:
     void ReloadScene();
     void payIfWallet();
+    bool pay();
     bool shown_ = false;  // the card has been shown: leaving it pays the reward
     bool paid_ = false;
 };

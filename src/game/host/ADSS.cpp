@@ -1,6 +1,8 @@
 #include "game/host/ADSS.h"
 
+#include "engine/engine.h"
 #include "engine/log.h"
+#include "game/host/GameDataReset.h"
 #include "game/host/MyHelper.h"
 #include "game/host/host_call.h"
 #include "scene/reflect.h"
@@ -32,7 +34,15 @@ void ADSS::ShowRewardVideoAd(std::function<void()> onReward) {
     rewardPending_ = true;
     ShowAD("ShowAD_JL");
 }
-void ADSS::CleanPackageData() { ShowAD("CleanPackageData"); }
+void ADSS::CleanPackageData() {
+    if (engine().host().isApp()) ShowAD("CleanPackageData");
+    else GameDataReset::clearAndRestart(GameDataReset::What::ClearData);
+}
+
+void ADSS::CancelAccount() {
+    if (engine().host().isApp()) ShowAD("CleanPackageData");
+    else GameDataReset::clearAndRestart(GameDataReset::What::CancelAccount);
+}
 void ADSS::ShowAD_Test() { ShowAD("ShowAD_Test"); }
 void ADSS::GameExit() { ShowAD("GameExit"); }
 void ADSS::StartGame() { ShowAD("StartGame"); }

@@ -23,7 +23,10 @@ public:
     // The rewarded advert: `onReward` runs at the next RVCallBack, once; a host that reports the
     // same advert again pays nothing more until the next request.
     void ShowRewardVideoAd(std::function<void()> onReward);
+    // The parents' clear data and cancel account: the host's with a host app; without one the game
+    // clears its store and starts again as on a first start (GameDataReset).
     void CleanPackageData();
+    void CancelAccount();
     void ShowAD_Test();
     void GameExit();
     void StartGame();
@@ -40,6 +43,7 @@ public:
             .op("ShowCustomAd", &ADSS::ShowCustomAd)
             .op("ShowAD_JL", &ADSS::ShowAD_JL)
             .op("CleanPackageData", &ADSS::CleanPackageData)
+            .op("CancelAccount", &ADSS::CancelAccount)
             .op("ShowAD_Test", &ADSS::ShowAD_Test)
             .op("GameExit", &ADSS::GameExit)
             .op("StartGame", &ADSS::StartGame)

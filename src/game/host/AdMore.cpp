@@ -76,6 +76,7 @@ void AdMore::reflect(TypeBuilder<AdMore>& b) {
         .readonly("主签到", &AdMore::主签到)
         .readonly("主抽奖", &AdMore::主抽奖)
         .field("curve", &AdMore::curve)
+        .field("onStarsPaid", &AdMore::onStarsPaid)
         .readonly("ra", &AdMore::ra)
         .readonly("体力", &AdMore::体力)
         .readonly("isMoving", &AdMore::isMoving)
@@ -132,8 +133,10 @@ void AdMore::onStart() {
     签到 = path(self, "签到");
     抽奖 = path(self, "抽奖");
 
-    setActive(签到.get(), onceGame);
+    // Once a run, and only while today's claim is still to be made.
+    setActive(签到.get(), onceGame && !claimedToday());
     onceGame = false;
+    ledger().onChanged(Purse::Stars).add(this, &AdMore::OnStarsChanged);
     主签到 = path(签到, "主签到");
     JudgeDay();
     MarkClaimedDays();
@@ -179,17 +182,21 @@ void AdMore::staminaTxtUpdate() {
     if (体力Txt) 体力Txt->text = std::to_string(stored("TiLi"));
 }
 
-void AdMore::CoinIncentive() {
-    int coin = clampedInt(static_cast<long long>(stored("Coin")) + 10);
-    store().setInt("Coin", coin);
-    coinTxtUpdate(coin);
+void AdMore::OnStarsChanged(int stars) { coinTxtUpdate(stars); }
+
+void AdMore::CoinIncentive() { ledger().pay(Purse::Stars, "star incentive", ledger().prices().starIncentive, {}, gameObject()); }
+
+bool AdMore::claimedOn(int storedDay, const DateTime& today) {
+    if (storedDay >= 1 && storedDay <= 31) return storedDay == today.day;  // the old day-of-month form
+    return storedDay == dayStamp(today);
 }
+
+bool AdMore::claimedToday() const { return claimedOn(stored("DAY"), deviceClock().localNow()); }
 
 // ---------------------------------------------------------------- sign-in
 
 void AdMore::JudgeDay() {
-    int today = deviceClock().localNow().day;
-    if (stored("DAY") == today) {
+    if (claimedToday()) {
         Log::info("oldDay");
         MarkClaimedDays();
         return;
@@ -239,19 +246,24 @@ void AdMore::SignInClaim(bool twice) {
         Log::warning("本周已签满，不能再领取");
         return;
     }
-    if (Object* tile = 主签到 ? 主签到->child(claimTile_) : nullptr) setActive(tile->findChild("guang"), false);
+    if (claimedToday()) {
+        Log::warning("今天已经签到过了");
+        return;
+    }
     MarkClaimedDays();
-    int coin = clampedInt(static_cast<long long>(stored("Coin")) + 签到金币[n - 1] * (twice ? 2 : 1));
-    // The claim and its coins land together.
-    store().commit(SettingsStore::Batch()
-                       .setInt("DAY", deviceClock().localNow().day)
-                       .setInt("WEEK", n)
-                       .setInt("Coin", coin));
+    // The claim and its stars land together.
+    int prize = 签到金币[n - 1] * (twice ? 2 : 1);
+    if (!ledger().paid(Purse::Stars, "star sign-in", prize,
+                       SettingsStore::Batch().setInt("DAY", dayStamp(deviceClock().localNow())).setInt("WEEK", n),
+                       gameObject()))
+        return;
+    if (Object* tile = 主签到 ? 主签到->child(claimTile_) : nullptr) setActive(tile->findChild("guang"), false);
     MarkClaimedDays();
     Log::info("签到成功，奖励处理");
     setActive(path(签到, "签到成功"), true);
     setActive(path(签到, "领取"), false);
     coinTxtUpdate(0);
+    onStarsPaid.invoke();
 }
 
 // ---------------------------------------------------------------- raffle
@@ -303,11 +315,12 @@ void AdMore::RaffleClaim(bool twice) {
         Log::warning("还没有抽奖，无法领取");
         return;
     }
-    int coin = clampedInt(static_cast<long long>(stored("Coin")) + 抽奖金币[static_cast<size_t>(r)] * (twice ? 2 : 1));
-    store().setInt("Coin", coin);
+    int prize = 抽奖金币[static_cast<size_t>(r)] * (twice ? 2 : 1);
+    if (!ledger().paid(Purse::Stars, "star raffle", prize, {}, gameObject())) return;
     coinTxtUpdate(0);
     setActive(path(抽奖, "领取"), false);
     setActive(path(抽奖, "领取成功"), true);
+    onStarsPaid.invoke();
 }
 
 // ---------------------------------------------------------------- stamina
@@ -336,15 +349,16 @@ void AdMore::AddStamina5() {
 }
 
 void AdMore::BuyStamina() {
-    int coin = stored("Coin");
-    if (coin < 10) {
+    int price = ledger().prices().staminaPrice;
+    if (ledger().balance(Purse::Stars) < price) {
         setActive(path(Ref<Object>(gameObject()), "金币不足"), true);
         return;
     }
     // The price and the stamina it buys land together.
-    store().commit(SettingsStore::Batch()
-                       .setInt("Coin", coin - 10)
-                       .setInt("TiLi", clampedInt(static_cast<long long>(stored("TiLi")) + 1)));
+    if (!ledger().paid(Purse::Stars, "stamina", -price,
+                       SettingsStore::Batch().setInt("TiLi", clampedInt(static_cast<long long>(stored("TiLi")) + 1)),
+                       gameObject()))
+        return;
     coinTxtUpdate(0);
     staminaTxtUpdate();
     setActive(path(体力, "获得体力"), true);

@@ -1,6 +1,7 @@
-// A self-contained reward panel with coins of its own ("Coin"): a stamina meter that refills one
-// point per two minutes up to 10, a weekly sign-in strip of seven days and an eight-slot raffle.
-// Its screen objects and buttons are found by name under the panel when it starts.
+// A self-contained reward panel with coins of its own ("Coin", shown as stars; they move through the
+// ledger's star purse): a stamina meter that refills one point per two minutes up to 10, a weekly
+// sign-in strip of seven days and an eight-slot raffle. Its screen objects and buttons are found by
+// name under the panel when it starts.
 #pragma once
 
 #include <array>
@@ -9,8 +10,10 @@
 #include <string>
 
 #include "engine/animation_curve.h"
+#include "engine/clock.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/economy/Ledger.h"
 
 namespace jl {
 
@@ -26,6 +29,7 @@ public:
     Ref<BasicText> 金币Txt;  // shows the panel's coins
     static int 原生count;    // = 0
     AnimationCurve curve;    // the wheel's speed over normalised time 0 .. 1
+    ClickEvent onStarsPaid;  // a sign-in or raffle claim is stored: the scene's celebration
 
     static constexpr int kMaxRefill = 10;
     static constexpr int64_t kRefillPeriodMs = 120000;
@@ -42,9 +46,14 @@ public:
     static void reflect(TypeBuilder<AdMore>& t);
     static void resetStaticsForRun();  // onceGame and 原生count as at process start
 
+    // "DAY" holds the last claim's local date as yyyymmdd; a value of 1 .. 31 is the day of the month
+    // that earlier versions stored.
+    static int dayStamp(const DateTime& d) { return d.year * 10000 + d.month * 100 + d.day; }
+    static bool claimedOn(int storedDay, const DateTime& today);
+
 private:
-    std::array<int, 7> 签到金币{5, 10, 15, 20, 25, 30, 35};
-    std::array<int, 8> 抽奖金币{35, 40, 20, 5, 10, 25, 30, 15};
+    std::array<int, 7> 签到金币 = ledger().prices().starSignIn;
+    std::array<int, 8> 抽奖金币 = ledger().prices().starRaffle;
     Ref<Object> 签到;
     std::function<void()> a;  // the raffle spin, run once a frame while set
     static bool onceGame;     // = true at process start
@@ -74,6 +83,8 @@ private:
     void Refill();
     void CoinIncentive();
     void staminaTxtUpdate();
+    void OnStarsChanged(int stars);
+    bool claimedToday() const;
 
     int stored(const char* key) const;
     int week() const;

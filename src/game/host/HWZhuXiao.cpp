@@ -8,6 +8,6 @@ namespace jl {
 JL_REGISTER(HWZhuXiao)
 
 void HWZhuXiao::SetZhuXiao() { askHost("SetZhuXiao", "setZhuXiao", TestValue); }
-void HWZhuXiao::onPressed() { ADSS::Ins()->CleanPackageData(); }
+void HWZhuXiao::onPressed() { ADSS::Ins()->CancelAccount(); }
 
 }  // namespace jl

@@ -1,6 +1,6 @@
 #include "game/host/JL2SpeedUp.h"
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/ui.h"
 #include "game/host/ADSS.h"
 #include "scene/reflect.h"
@@ -17,7 +17,7 @@ void JL2SpeedUp::onStart() {
 
 void JL2SpeedUp::OnClick() {
     // The reward belongs to the bridge, not to this button: it still pays after a scene change.
-    ADSS::Ins()->ShowRewardVideoAd([] { CoinManager::Instance()->AddCoins(Reward); });
+    ADSS::Ins()->ShowRewardVideoAd([] { ledger().pay(Purse::Coins, "speed-up advert", ledger().prices().speedUp); });
 }
 
 }  // namespace jl

@@ -1,4 +1,4 @@
-// A button that pays 800 coins for each rewarded advert the host reports after it was pressed.
+// A button that pays the speed-up reward for each rewarded advert the host reports after it was pressed.
 #pragma once
 
 #include "engine/object.h"
@@ -8,8 +8,6 @@ namespace jl {
 class JL2SpeedUp : public Component {
     JL_COMPONENT(JL2SpeedUp)
 public:
-    static constexpr int Reward = 800;
-
     void onStart() override;
     void OnClick();
 

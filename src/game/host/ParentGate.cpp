@@ -24,7 +24,6 @@ const StaticReset staticsReset{[] {
     ParentGatePanel::restsUntil = 0;
 }};
 
-const char* const kWords[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
 const Color kInk{0.22f, 0.16f, 0.3f, 1};
 const Color kWhite{1, 1, 1, 1};
 
@@ -82,19 +81,19 @@ bool ParentGate::holdClick(Button& button) {
 
 std::string ParentGate::expectedAnswer() const {
     const ParentGatePanel* p = ParentGatePanel::current();
-    if (!p || p->confirming || p->resting) return "";
-    std::string labels;
-    for (int d : p->answer) labels += std::to_string(d);
-    return labels;
+    return p ? p->expectedKeys() : "";
 }
 
-std::string ParentGatePanel::promptFor(const std::vector<int>& digits) {
-    std::string s = "请依次点按：";
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i) s += "、";
-        if (digits[i] >= 0 && digits[i] <= 9) s += kWords[digits[i]];
-    }
-    return s;
+std::string ParentGatePanel::expectedKeys() const {
+    if (confirming || resting || answer.empty()) return "";
+    std::string labels;
+    for (int d : answer) labels += std::to_string(d);
+    return labels + kSend;
+}
+
+std::string ParentGatePanel::questionFor(const std::vector<int>& f) {
+    if (f.size() != 2) return "";
+    return std::to_string(f[0]) + " × " + std::to_string(f[1]) + " = ?";
 }
 
 ParentGatePanel* ParentGatePanel::current() { return openPanel().get(); }
@@ -110,7 +109,7 @@ ParentGatePanel* ParentGatePanel::make(std::function<void()> then) {
     auto* p = root->addComponent<ParentGatePanel>();
     root->addComponent<Button>()->onClick.addListener(p, [p] { p->Close(); });
     p->then_ = std::move(then);
-    p->scene_ = e.activeScene();
+    p->scene_ = e.activeScene() ? e.activeScene()->serial : 0;
     openPanel() = p;
     return p;
 }
@@ -118,51 +117,83 @@ ParentGatePanel* ParentGatePanel::make(std::function<void()> then) {
 bool ParentGatePanel::isResting() { return engine().time() < restsUntil; }
 
 ParentGatePanel* ParentGatePanel::ask(std::function<void()> passed) {
-    if (isResting()) return rest();
+    if (isResting()) return card(false);
     ParentGatePanel* p = make(std::move(passed));
     if (!p) return nullptr;
     Engine& e = engine();
-    // Three different digits, and the keys in a shuffled order.
-    std::vector<int> digits{1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (int i = 0; i < kDigits; ++i) std::swap(digits[i], digits[i + Random::range(0, 9 - i)]);
-    p->answer.assign(digits.begin(), digits.begin() + kDigits);
-    std::vector<int> keys{1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (int i = 8; i > 0; --i) std::swap(keys[i], keys[Random::range(0, i + 1)]);
-
-    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1100, 860});
+    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1480, 880});
     image(b, "panel");
     b->addComponent<Button>();  // a tap on the box, between the keys, is nobody's answer
-    image(box(e, "Lock", b, {0, 330}, {120, 120}), "icon_lock");
-    label(e, b, "Title", {0, 235}, {1000, 80}, "家长验证", 60, kInk);
-    label(e, b, "Prompt", {0, 140}, {1000, 80}, promptFor(p->answer), 50, kInk);
-    Object* keyRow = box(e, "Keys", b, {0, -160}, {640, 480});
-    for (int i = 0; i < 9; ++i) {
-        int d = keys[static_cast<size_t>(i)];
-        Vec2 at{static_cast<float>(i % 3 - 1) * 210.f, static_cast<float>(1 - i / 3) * 160.f};
-        Object* key = box(e, std::to_string(d), keyRow, at, {180, 140});
+    // The question on the left, the keypad on the right: keys of 150 with 25 between them.
+    image(box(e, "Lock", b, {-380, 330}, {120, 120}), "icon_lock");
+    label(e, b, "Title", {-380, 220}, {720, 80}, "家长验证", 60, kInk);
+    label(e, b, "Prompt", {-380, 120}, {720, 80}, "请用数字键算出答案", 44, kInk);
+    label(e, b, "Question", {-380, -30}, {720, 150}, "", 110, kInk);
+    Object* typed = box(e, "Typed", b, {-380, -200}, {320, 130});
+    image(typed, "panel_blue");
+    label(e, typed, "Digits", {0, 0}, {320, 130}, "", 90, kInk);
+    label(e, b, "Step", {-380, -330}, {300, 60}, "", 40, kInk);
+    Object* keys = box(e, "Keys", b, {295, -15}, {500, 675});
+    const char* layout[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+    for (int i = 0; i < 10; ++i) {
+        Vec2 at{static_cast<float>(i % 3 - 1) * 175.f, 262.5f - static_cast<float>(i / 3) * 175.f};
+        Object* key = box(e, layout[i], keys, at, {150, 150});
         image(key, "btn_blue");
-        key->addComponent<ParentGateKey>()->digit = d;
-        label(e, key, "Caption", {0, 0}, {180, 140}, std::to_string(d), 140 * 0.45f, kWhite);
+        key->addComponent<ParentGateKey>()->label = layout[i];
+        label(e, key, "Caption", {0, 0}, {150, 150}, layout[i], 72, kWhite);
     }
-    button(e, b, "Close", {490, 370}, {110, 110}, "btn_round", "", [p] { p->Close(); }, p);
-    image(box(e, "Icon", b->findChild("Close"), {0, 0}, {70, 70}), "icon_close");
-    Log::info("家长验证：" + promptFor(p->answer));
+    Object* send = box(e, kSend, keys, {87.5f, -262.5f}, {325, 150});
+    image(send, "btn_green");
+    send->addComponent<ParentGateKey>()->label = kSend;
+    label(e, send, "Caption", {0, 0}, {325, 150}, kSend, 80, kWhite);
+    button(e, b, "Close", {650, 370}, {140, 140}, "btn_round", "", [p] { p->Close(); }, p);
+    image(box(e, "Icon", b->findChild("Close"), {0, 0}, {80, 80}), "icon_close");
+    p->nextQuestion();
     return p;
 }
 
-// While the gate rests: the lock, and no question. Any tap closes it; nothing waits on it.
-ParentGatePanel* ParentGatePanel::rest() {
+void ParentGatePanel::nextQuestion() {
+    factors = {Random::range(kLowest, kHighest + 1), Random::range(kLowest, kHighest + 1)};
+    answer.clear();
+    for (char c : std::to_string(factors[0] * factors[1])) answer.push_back(c - '0');
+    typed.clear();
+    Object* b = gameObject()->findChild("Box");
+    if (auto* q = b ? b->findChild("Question") : nullptr) q->getComponent<Text>()->text = questionFor(factors);
+    if (auto* st = b ? b->findChild("Step") : nullptr)
+        st->getComponent<Text>()->text = std::to_string(progress + 1) + "/" + std::to_string(kQuestions);
+    showTyped();
+    Log::info("家长验证：" + questionFor(factors));
+}
+
+void ParentGatePanel::showTyped() {
+    Object* b = gameObject()->findChild("Box");
+    Object* t = b && b->findChild("Typed") ? b->findChild("Typed")->findChild("Digits") : nullptr;
+    if (!t) return;
+    std::string s;
+    for (int i = 0; i < kMaxDigits; ++i) {
+        if (i) s += " ";
+        s += i < static_cast<int>(typed.size()) ? std::to_string(typed[static_cast<size_t>(i)]) : "_";
+    }
+    t->getComponent<Text>()->text = s;
+}
+
+// The card: in words and with a picture, this is for grown-ups; while the gate rests, also to wait.
+// Any tap closes it; nothing waits on it.
+ParentGatePanel* ParentGatePanel::card(bool afterWrongTry) {
     ParentGatePanel* p = make(nullptr);
     if (!p) return nullptr;
     Engine& e = engine();
     p->resting = true;
-    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1000, 600});
+    p->wrong = afterWrongTry;
+    bool waiting = isResting();
+    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1100, 700});
     image(b, "panel");
     b->addComponent<Button>()->onClick.addListener(p, [p] { p->Close(); });
-    image(box(e, "Lock", b, {0, 130}, {160, 160}), "icon_lock");
-    label(e, b, "Title", {0, -20}, {900, 80}, "家长验证", 56, kInk);
-    label(e, b, "Prompt", {0, -130}, {900, 80}, "请等一会儿再试", 48, kInk);
-    Log::info("家长验证：请等一会儿再试");
+    image(box(e, "Picture", b, {0, 130}, {280, 280}), "icon_grownup");
+    if (waiting) image(box(e, "Lock", b, {170, 30}, {120, 120}), "icon_lock");
+    label(e, b, "Title", {0, -80}, {1000, 90}, "这是给大人用的", 64, kInk);
+    if (waiting) label(e, b, "Prompt", {0, -200}, {1000, 80}, "请等一会儿再试", 48, kInk);
+    Log::info(waiting ? "家长验证：请等一会儿再试" : "家长验证：这是给大人用的");
     return p;
 }
 
@@ -171,38 +202,49 @@ ParentGatePanel* ParentGatePanel::askAgain(const std::string& question, std::fun
     if (!p) return nullptr;
     Engine& e = engine();
     p->confirming = true;
-    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1000, 600});
+    Object* b = box(e, "Box", p->gameObject(), {0, 0}, {1100, 640});
     image(b, "panel");
     b->addComponent<Button>();
-    label(e, b, "Title", {0, 170}, {900, 80}, "请再确认一次", 56, kInk);
-    label(e, b, "Prompt", {0, 50}, {900, 120}, question, 48, kInk);
-    button(e, b, "Yes", {-200, -160}, {300, 130}, "btn_green", "确定", [p] { p->Yes(); }, p);
-    button(e, b, "No", {200, -160}, {300, 130}, "btn_grey", "取消", [p] { p->Close(); }, p);
+    label(e, b, "Title", {0, 200}, {1000, 80}, "请再确认一次", 56, kInk);
+    label(e, b, "Prompt", {0, 60}, {1000, 160}, question, 48, kInk);
+    button(e, b, "Yes", {-210, -170}, {340, 150}, "btn_green", "确定", [p] { p->Yes(); }, p);
+    button(e, b, "No", {210, -170}, {340, 150}, "btn_grey", "取消", [p] { p->Close(); }, p);
     return p;
 }
 
-void ParentGatePanel::Key(int digit) {
-    if (confirming || progress >= static_cast<int>(answer.size())) return;
-    if (digit != answer[static_cast<size_t>(progress)]) {
+void ParentGatePanel::Key(const std::string& key) {
+    if (confirming || resting || answer.empty()) return;
+    if (key != kSend) {
+        if (key.size() != 1 || key[0] < '0' || key[0] > '9' || static_cast<int>(typed.size()) >= kMaxDigits) {
+            WrongTry();
+            return;
+        }
+        typed.push_back(key[0] - '0');
+        showTyped();
+        return;
+    }
+    if (typed != answer) {
         WrongTry();
         return;
     }
-    if (++progress == static_cast<int>(answer.size())) {
-        Log::info("家长验证通过");
-        wrongTries = 0;
-        finish(true);
+    if (++progress < kQuestions) {
+        nextQuestion();
+        return;
     }
+    Log::info("家长验证通过");
+    wrongTries = 0;
+    finish(true);
 }
 
 void ParentGatePanel::WrongTry() {
-    if (confirming || resting || progress >= static_cast<int>(answer.size())) return;
+    if (confirming || resting) return;
     Log::info("家长验证未通过");
     if (++wrongTries >= kTriesBeforeRest) {
         wrongTries = 0;
         restsUntil = engine().time() + kRestSeconds;
-        Log::info("家长验证：请等一会儿再试");
     }
     finish(false);
+    card(true);
 }
 
 void ParentGatePanel::Yes() {
@@ -222,7 +264,8 @@ void ParentGatePanel::finish(bool act) {
 
 void ParentGatePanel::onUpdate() {
     // A question asked over one scene is not answered over another.
-    if (engine().activeScene() != scene_) finish(false);
+    const Scene* now = engine().activeScene();
+    if ((now ? now->serial : 0) != scene_) finish(false);
 }
 
 void ParentGateKey::onPointerDown(PointerEvent&) { downAt_ = engine().time(); }
@@ -235,7 +278,7 @@ void ParentGateKey::onPointerUp(PointerEvent& ev) {
     if (!p || !gameObject()->isChildOf(p->gameObject())) return;
     bool clean = held < ParentGatePanel::kHoldSeconds && rectContainsWorldPoint(gameObject()->rect(), ev.position) &&
                  (ev.position - ev.pressPosition).length() < engine().input().dragThreshold;
-    if (clean) p->Key(digit);
+    if (clean) p->Key(label);
     else p->WrongTry();
 }
 

@@ -1,10 +1,11 @@
 // The parental gate. Put on a button that leaves the game, calls the host or changes what is stored
-// outside play, it keeps the button's click and first asks an adult: tap three numbers, given as
-// words ("三、七、一"), on keys that show digits in a shuffled order. The numbers are drawn afresh
-// each time. Only a clean tap answers: a press on a wrong key, a hold, or a press that slides off its
-// key is a wrong try, and closes the gate. After three wrong tries in a row the gate rests for a
-// minute of play: a guarded button then shows only a lock card. Someone who cannot read, tapping at
-// random, so gets three tries a minute, each passing once in 729.
+// outside play, it keeps the button's click and first asks an adult two sums: a product of two
+// numbers from 3 to 9 ("7 × 3 = ?"), typed on a keypad and sent with "=". A pre-reader cannot read
+// it, and an early reader who reads digits finds no key to copy. The numbers are drawn afresh each
+// time. Only a clean tap counts: a press that is held, or slides off its key, is a wrong try, and
+// so are a wrong answer and a third digit. A wrong try closes the gate and shows, in words and with
+// a picture, that this is for grown-ups. After three wrong tries in a row the gate rests for a
+// minute of play: a guarded button then shows only that card, with a lock.
 // With `confirm` set, the button then asks a second time before it acts. The button's handlers run
 // only after that, all of them, in their usual order.
 //
@@ -28,9 +29,9 @@ public:
     std::string confirm;   // = "" // a second question before acting (empty: none)
 
     bool holdClick(Button& button) override;
-    // The labels of the keys to tap, in order, for the number question now shown ("371"); empty
-    // when none is (no gate open, the second question, or the lock card). For tools that play the
-    // adult's part.
+    // The labels of the keys to tap, in order, for the sum now shown ("21=": one key a character);
+    // empty when none is (no gate open, the second question, or the card). For tools that play
+    // the adult's part.
     std::string expectedAnswer() const;
 
     template <class B>
@@ -39,11 +40,14 @@ public:
     }
 };
 
-// The panel: the number check, or the yes/no question.
+// The panel: the sums, the yes/no question, or the card that says it is for grown-ups.
 class ParentGatePanel : public Component {
     JL_COMPONENT(ParentGatePanel)
 public:
-    static constexpr int kDigits = 3;
+    static constexpr int kQuestions = 2;           // sums to answer in one opening
+    static constexpr int kLowest = 3, kHighest = 9;  // the factors' range
+    static constexpr int kMaxDigits = 2;           // 9 .. 81
+    static constexpr const char* kSend = "=";      // the key that sends the answer
     static constexpr const char* kObjectName = "ParentGate";
     static constexpr int kTriesBeforeRest = 3;   // wrong tries in a row before the gate rests
     static constexpr double kRestSeconds = 60;   // engine time: it runs only while the game does
@@ -52,24 +56,27 @@ public:
     // Kept across openings and scenes for the run: closing the gate and asking again starts no fresh
     // count. A pass sets the count back; so does the end of a rest.
     static int wrongTries;      // = 0 // wrong tries since the last pass or rest
-    static double restsUntil;   // = 0 // engine time until which the gate opens only its lock card
+    static double restsUntil;   // = 0 // engine time until which the gate opens only its card
 
-    std::vector<int> answer;  // the digits to tap, in order (1 .. 9, all different)
-    int progress = 0;         // how many of them have been tapped
-    bool confirming = false;  // the yes/no question rather than the numbers
-    bool resting = false;     // the lock card: no question, any tap closes it
+    std::vector<int> factors;  // the sum shown: {7, 3}
+    std::vector<int> answer;   // its digits, to type in order: {2, 1}
+    std::vector<int> typed;    // the digits typed so far
+    int progress = 0;          // sums answered in this opening
+    bool confirming = false;   // the yes/no question rather than the sums
+    bool resting = false;      // the card: no question, any tap closes it
+    bool wrong = false;        // the card after a wrong try
 
-    // Opens the number check; `passed` runs once an adult has tapped the numbers. Null (and nothing
-    // opened) while a gate is already open.
+    // Opens the sums; `passed` runs once an adult has answered them. Null (and nothing opened)
+    // while a gate is already open.
     static ParentGatePanel* ask(std::function<void()> passed);
     // Opens the yes/no question; `yes` runs on yes.
     static ParentGatePanel* askAgain(const std::string& question, std::function<void()> yes);
     static ParentGatePanel* current();  // the open panel, if any
-    // The prompt for an answer: "请依次点按：三、七、一".
-    static std::string promptFor(const std::vector<int>& digits);
+    static std::string questionFor(const std::vector<int>& factors);  // "7 × 3 = ?"
 
     static bool isResting();
-    void Key(int digit);  // a key was tapped cleanly
+    std::string expectedKeys() const;   // see ParentGate::expectedAnswer
+    void Key(const std::string& label);  // a key was tapped cleanly: a digit or kSend
     void WrongTry();      // a press on a key that was not a clean tap
     void Yes();
     void Close();         // closes without acting
@@ -78,10 +85,14 @@ public:
 
     template <class B>
     static void reflect(B& t) {
-        t.readonly("answer", &ParentGatePanel::answer)
+        t.readonly("factors", &ParentGatePanel::factors)
+            .readonly("answer", &ParentGatePanel::answer)
+            .readonly("typed", &ParentGatePanel::typed)
             .readonly("progress", &ParentGatePanel::progress)
             .readonly("confirming", &ParentGatePanel::confirming)
             .readonly("resting", &ParentGatePanel::resting)
+            .readonly("wrong", &ParentGatePanel::wrong)
+            .property("expectedKeys", [](const ParentGatePanel& p) { return p.expectedKeys(); })
             .staticField("wrongTries", &ParentGatePanel::wrongTries)
             .staticField("restsUntil", &ParentGatePanel::restsUntil)
             .op("Close", &ParentGatePanel::Close);
@@ -89,25 +100,27 @@ public:
 
 private:
     std::function<void()> then_;
-    const void* scene_ = nullptr;  // the scene it was opened over
+    uint64_t scene_ = 0;  // the serial of the scene it was opened over
     static ParentGatePanel* make(std::function<void()> then);
-    static ParentGatePanel* rest();
+    static ParentGatePanel* card(bool afterWrongTry);
+    void nextQuestion();
+    void showTyped();
     void finish(bool act);
 };
 
-// A key of the number check. It answers on release, and only for a clean tap: released on the key,
-// near where it went down, before a hold. Any other press on it is a wrong try.
+// A key of the keypad. It answers on release, and only for a clean tap: released on the key, near
+// where it went down, before a hold. Any other press on it is a wrong try.
 class ParentGateKey : public Component, public PointerDownHandler, public PointerUpHandler {
     JL_COMPONENT(ParentGateKey)
 public:
-    int digit = 0;  // = 0
+    std::string label;  // = "" // "0" .. "9", or "="
 
     void onPointerDown(PointerEvent& ev) override;
     void onPointerUp(PointerEvent& ev) override;
 
     template <class B>
     static void reflect(B& t) {
-        t.readonly("digit", &ParentGateKey::digit);
+        t.readonly("label", &ParentGateKey::label);
     }
 
 private:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -51,8 +51,9 @@ void CharacterEatingInteraction::checkRequest() {
     const Ref<JellyCtrl>& first = currenyJellyList.front();
     if (jellySprite == first->Jelly->sprite && ToppingSprite == first->Topping->sprite) {
         Log::info("获取奖励-----------------------------");
-        CoinManager::Instance()->AddCoins(kRequestReward);
-        onRequestMatched.invoke();
+        // Cheered only once stored: a child never sees coins that are not kept.
+        if (ledger().paid(Purse::Coins, "viewer's wish", ledger().prices().requestMatched, {}, gameObject()))
+            onRequestMatched.invoke();
     } else {
         Log::info("没有奖励！！！！！-----------------------------");
     }

@@ -20,7 +20,6 @@ namespace jl {
 class CharacterEatingInteraction : public Component {
     JL_COMPONENT(CharacterEatingInteraction)
 public:
-    static constexpr int kRequestReward = 100;
     static constexpr float kShowEndDelay = 5.f;   // seconds after the tray is empty
     static constexpr float kReactionSeconds = 1.f;  // the happy reaction before idling
 

@@ -1,5 +1,8 @@
 #include "game/live/LiveComment.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/ui.h"
@@ -74,13 +77,51 @@ void LiveComment::ShowComment(const std::string& commentText, const Sprite& avat
     Ref<AlphaGroup> group = bubble->getComponent<AlphaGroup>();
     group.setFieldName("AlphaGroup (on the comment template)");
     Ref<Object> held = bubble;
+    flights_.push_back({held, -100});
+    // The rise drives the bubble's own height in the feed; a younger bubble rising under an older
+    // one that still lingers pushes it up, so bubbles never cover each other.
+    auto rise = tween::value(
+        bubble, [this, held] { return flightOf(held.get()) ? flightOf(held.get())->risen : -100.f; },
+        [this, held](float y) {
+            if (Flight* f = flightOf(held.get())) f->risen = y;
+            stackFlights();
+        },
+        topY, moveDuration);
     tween::sequence(bubble)
-        .append(tween::localMoveY(bubble, topY, moveDuration).setEase(tween::Ease::OutQuad))
+        .append(rise.setEase(tween::Ease::OutQuad))
         .appendInterval(kHoldSeconds)
         .append(tween::fade(group.operator->(), 0.f, fadeDuration))
         .onKill([this, held, self = Ref<LiveComment>(this)] {
-            if (self && held) ReturnCommentToPool(held.get());
+            if (!self) return;
+            std::erase_if(flights_, [&](const Flight& f) { return !f.bubble || f.bubble.get() == held.get(); });
+            if (held) ReturnCommentToPool(held.get());
         });
+}
+
+LiveComment::Flight* LiveComment::flightOf(Object* bubble) {
+    for (auto& f : flights_)
+        if (f.bubble.get() == bubble) return &f;
+    return nullptr;
+}
+
+float LiveComment::bubbleHeight(Object* bubble) {
+    auto* c = bubble->getComponent<Comment>();
+    Image* bg = c ? c->backgroundImage.get() : nullptr;
+    return bg ? bg->rect().size().y * std::abs(bg->rect().localScale().y) : bubble->rect().size().y;
+}
+
+void LiveComment::stackFlights() {
+    // Youngest (lowest) first: each older bubble keeps above the one that rose after it.
+    float floorY = -1e30f;
+    for (auto it = flights_.rbegin(); it != flights_.rend(); ++it) {
+        Object* b = it->bubble.get();
+        if (!b) continue;
+        float y = std::max(it->risen, floorY);
+        Vec3 p = b->rect().localPosition();
+        p.y = y;
+        b->rect().setLocalPosition(p);
+        floorY = y + bubbleHeight(b) + kBubbleGap;
+    }
 }
 
 Object* LiveComment::GetCommentFromPool() {

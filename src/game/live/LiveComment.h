@@ -26,6 +26,7 @@ public:
 
     static constexpr int kInitialPoolSize = 20;
     static constexpr float kHoldSeconds = 0.5f;  // between the rise and the fade
+    static constexpr float kBubbleGap = 12;      // world units kept between two bubbles in flight
 
     void ShowComment(const std::string& commentText, const Sprite& avatar);
     Sprite GetRandomAvatar();
@@ -54,6 +55,15 @@ public:
 private:
     std::vector<std::string> commentList;  // = the 19 default texts // editor-settable
     std::deque<Ref<Object>> commentPool;   // inactive bubbles, oldest first
+    struct Flight {
+        Ref<Object> bubble;
+        float risen;  // where its rise has brought it (local Y), before the bubbles under it push it up
+    };
+    std::vector<Flight> flights_;  // bubbles in flight, oldest first
+
+    Flight* flightOf(Object* bubble);
+    static float bubbleHeight(Object* bubble);
+    void stackFlights();
 
     void GenerateComment();
     Object* GetCommentFromPool();

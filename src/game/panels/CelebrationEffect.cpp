@@ -1,6 +1,5 @@
 #include "game/panels/CelebrationEffect.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "engine/audio.h"
@@ -81,18 +80,15 @@ void CelebrationEffect::launch(Vec3 from, int amount, bool coins) {
     }
     // A second reward asked for while one is counting (a double tap on the button that pays) must
     // not count the same coins up again.
-    if (amount > 0 && flying > 0 && counterText && !counting_) {
-        const std::string& shown = counterText->text;
-        int value = 0;
-        auto [end, err] = std::from_chars(shown.data(), shown.data() + shown.size(), value);
-        if (err == std::errc() && end == shown.data() + shown.size()) {
+    if (amount > 0 && flying > 0 && !counting_) {
+        if (CounterOwner* owner = CounterOwner::Of(counterText.get())) {
             counting_ = true;
-            countFinal_ = value;
+            countOwner_ = dynamic_cast<Component*>(owner);
             countAmount_ = amount;
             countCoins_ = flying;
             countLanded_ = 0;
-            countWritten_ = std::to_string(value - amount);
-            counterText->text = countWritten_;
+            countReleased_ = 0;
+            owner->HoldBack(amount);
         }
     }
 }
@@ -155,18 +151,16 @@ void CelebrationEffect::coinLanded() {
         finishCount();
         return;
     }
-    if (!counterText || counterText->text != countWritten_) {
-        counting_ = false;  // written by someone else since: theirs is newer
-        return;
-    }
-    countWritten_ = std::to_string(countFinal_ - countAmount_ + countAmount_ * countLanded_ / countCoins_);
-    counterText->text = countWritten_;
+    int landed = countAmount_ * countLanded_ / countCoins_;
+    if (auto* owner = dynamic_cast<CounterOwner*>(countOwner_.get())) owner->Release(landed - countReleased_);
+    countReleased_ = landed;
 }
 
 void CelebrationEffect::finishCount() {
     if (!counting_) return;
     counting_ = false;
-    if (counterText && counterText->text == countWritten_) counterText->text = std::to_string(countFinal_);
+    if (auto* owner = dynamic_cast<CounterOwner*>(countOwner_.get())) owner->Release(countAmount_ - countReleased_);
+    countOwner_ = nullptr;
 }
 
 void CelebrationEffect::punchCounter() {

@@ -8,6 +8,7 @@
 #include "engine/assets.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "game/panels/CounterOwner.h"
 
 namespace jl {
 
@@ -16,7 +17,7 @@ class CelebrationEffect : public Component {
 public:
     Ref<Object> origin;              // = none: the effect's own object // where the burst happens
     Ref<Object> counter;             // = none: no coins fly // the coin counter the coins land on
-    Ref<TextBase> counterText;       // = none // the counter's number, counted up as the coins land
+    Ref<TextBase> counterText;       // = none // the counter's number (a wallet label), counted up as the coins land
     Sprite coinSprite = "coin";      // = coin
     Sprite sparkSprite = "blink";    // = blink // tinted in turn with the burst's colours
     AudioClip burstClip;             // = none // played when the burst starts
@@ -31,7 +32,7 @@ public:
     ClickEvent onFinished;           // when the last piece is gone
 
     // The whole effect from `origin`; PlayAmount also counts the counter's number up by `amount`,
-    // from the balance before the reward to the one it shows now.
+    // from the balance before the reward to the one it shows now (the label's owner writes it).
     void Play();
     void PlayAmount(int amount);
     void Burst();                    // the sparkles only
@@ -80,10 +81,9 @@ private:
     std::vector<Piece> pieces_;
     float clock_ = 0;
     bool coinSounded_ = false;
-    // Counting the counter up: what is left to show and what we last wrote, so a label that
-    // someone else has written since (the wallet changed again) is left alone.
-    int countFinal_ = 0, countLanded_ = 0, countCoins_ = 0, countAmount_ = 0;
-    std::string countWritten_;
+    // Counting the counter up: the label's owner holds the amount back and is told as coins land.
+    Ref<Component> countOwner_;  // a CounterOwner
+    int countLanded_ = 0, countCoins_ = 0, countAmount_ = 0, countReleased_ = 0;
     bool counting_ = false;
     Vec3 counterScale_{1, 1, 1};
     bool punching_ = false;

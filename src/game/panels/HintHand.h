@@ -82,6 +82,10 @@ public:
     void onStart() override;
     void onUpdate() override;
     void onDisabled() override;
+    // What the hand shows now, for tools that play along (none while it is hidden): the object it
+    // taps or drags from, and where the drag ends (none for a tap).
+    Object* shownTargetObject() const { return showing ? shownTarget.get() : nullptr; }
+    Object* shownDropObject() const { return showing ? shownDrop.get() : nullptr; }
 
     template <class B>
     static void reflect(B& t) {

@@ -25,6 +25,7 @@ public:
     // `button` (a child of this bar) was picked; its icon is the picture the bar shows for it.
     void Choose(Object* button, Sprite icon, bool isBottle);
     bool hasChoice() const { return static_cast<bool>(chosen); }
+    Object* choice() const { return chosen.get(); }  // the picked item button, or null
     // The index of the item button the hand shows: the wished one when it is free to pick, else the
     // first free one; -1 when none is.
     int hintItem() const;

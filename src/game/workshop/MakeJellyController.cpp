@@ -7,6 +7,7 @@
 #include "game/flow/GameManager.h"
 #include "game/panels/UIFloatController.h"
 #include "game/workshop/BottomButtonHandler.h"
+#include "game/workshop/ChosenItem.h"
 #include "scene/reflect.h"
 #include "scene/registered.h"
 
@@ -20,8 +21,9 @@ Ref<MakeJellyController> MakeJellyController::Instance() { return findOrCreateIn
 
 void MakeJellyController::onCreated() {
     if (!claimInstance(*this)) return;
-    // Granted only to a top-level object; the game scene nests the workshop so a reload brings a fresh one.
-    Engine::current().keepAcrossLoads(gameObject());
+    // Granted only to a top-level object; the game scene nests the workshop so a reload brings a
+    // fresh one, and asking for a nested one would only log a warning at every load.
+    if (!gameObject()->parent()) Engine::current().keepAcrossLoads(gameObject());
 }
 
 void MakeJellyController::onStart() {
@@ -33,7 +35,10 @@ void MakeJellyController::onStart() {
 }
 
 void MakeJellyController::onUpdate() {
-    Log::info(std::string("当前步骤: ") + enumText(currentStep));
+    if (!loggedStep || *loggedStep != currentStep) {  // once a step, not once a frame
+        Log::info(std::string("当前步骤: ") + enumText(currentStep));
+        loggedStep = currentStep;
+    }
     switch (currentStep) {
         case Step::选盘子:
             if (!hasGeneratedMolde) {
@@ -106,10 +111,23 @@ void MakeJellyController::OnOkButtonClick() {
 
 void MakeJellyController::OnBottleBtnButtonClick() {
     // A child may go straight to the big bottle: the jelly takes the first free bottle instead of no
-    // colour (an invisible jelly, and a pouring stage without a bottle).
-    if (BottomButtonHandler::itemDataShapeClor()->Color() == ItemData::ColorType::None) PickFirstFreeBottle();
+    // colour (an invisible jelly, and a pouring stage without a bottle). The running choice outlives
+    // a replay, so its colour may be the last round's: only a bottle picked on this bar counts.
+    if (!bottlePickedOnBar()) PickFirstFreeBottle();
     bottleButon->setActive(false);
     JellyWater->setActive(true);
+}
+
+bool MakeJellyController::bottlePickedOnBar() const {
+    Object* content = bootmContent.get();
+    auto* chosen = content ? content->getComponent<ChosenItem>() : nullptr;
+    if (Object* picked = chosen ? chosen->choice() : nullptr) {
+        auto* handler = picked->getComponent<BottomButtonHandler>();
+        return handler && handler->isBottleButton();
+    }
+    if (chosen) return false;
+    // A bar without its memory: the running choice is all there is.
+    return BottomButtonHandler::itemDataShapeClor()->Color() != ItemData::ColorType::None;
 }
 
 void MakeJellyController::PickFirstFreeBottle() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/object.h"
@@ -90,12 +91,14 @@ private:
                                        Object* templ, bool isBottle);
     void ClearBootmContent();
     Routine WaitScend();
+    bool bottlePickedOnBar() const;  // a bottle of the bar picked in this round
 
     bool hasGeneratedMolde = false;   // = false // mould buttons generated
     bool hasGeneratedBottle = false;  // = false // bottle buttons generated
     bool hasdaoru = false;            // = false // cooling step's entry actions ran
     bool hasExecuted = false;         // = false // bottle step's entry actions ran
     bool putTopping = false;          // = false // decorate step's entry actions ran
+    std::optional<ButtonStep> loggedStep;  // = none // the step last written to the log
 };
 
 JL_ENUM(MakeJellyController::ButtonStep, "选盘子", 0, "选择瓶子", 1, "倒入食材", 2, "冷却", 3, "水果", 4, "装饰", 5,

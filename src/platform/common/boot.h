@@ -35,7 +35,11 @@ struct SceneBoot {
     bool clean = false;   // every file in it registered without an error
     std::vector<std::string> errors;
 };
-// The scene layer's message dispatch and the scene files of dir.
+// The price table of a scene folder (prices.json), or the shipped prices when it has none.
+constexpr const char* kPriceFile = "prices.json";
+void bootPrices(const std::string& dir);
+
+// The scene layer's message dispatch, the scene files of dir and its price table.
 SceneBoot bootScenes(Engine& engine, const std::string& dir);
 
 // Loads the scene named (the build's first when empty). False with *error when there are no scenes

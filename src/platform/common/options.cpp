@@ -109,11 +109,6 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string& v, FrontEndOptions& o) { return count(v, &o.frames); }, "--frames wants a count", nullptr},
     {"--mute", nullptr, "start muted", W,
      [](const std::string&, FrontEndOptions& o) { return o.mute = true; }, nullptr, nullptr},
-    {"--bench", "N", "time N frames of the scene against N clear-only frames; prints the figures", W,
-     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.bench); }, "--bench wants a frame count", nullptr},
-    {"--bench-clear", "N", "time N clear-only frames of the bare window", W,
-     [](const std::string& v, FrontEndOptions& o) { return parseFrameCount(v, &o.benchClear); },
-     "--bench-clear wants a frame count", nullptr},
     {"--gl", "auto|glx|egl", "the GL context's path (JL_GL sets the default)", W,
      [](const std::string& v, FrontEndOptions& o) {
          if (!validGlPath(v)) return false;
@@ -128,8 +123,6 @@ const std::vector<OptionSpec> kTable = {
          return true;
      },
      "--gl-flush wants auto, early or swap", nullptr},
-    {"--dump-frame", "DIR", "write one frame's draw list and textures there", W,
-     [](const std::string& v, FrontEndOptions& o) { o.dumpFrame = v; return true; }, "--dump-frame wants a folder", nullptr},
     {"--tab", "ID", "this tab's name for the store's lock", P,
      [](const std::string& v, FrontEndOptions& o) { o.tab = v; return true; }, "--tab wants a name", nullptr},
     {"--locale", "LIST", "the browser's languages, in order (en-US,es)", P,

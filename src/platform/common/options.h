@@ -32,17 +32,14 @@ struct FrontEndOptions {
     std::string hostConfig;  // the stand-in host's settings file
     int width = 1280, height = 720;
     long long frames = -1;  // quit after this many frames (tests); -1: until closed
-    int bench = 0;          // --bench N: N frames of the scene and N clear-only frames, unpaced; prints figures
-    int benchClear = 0;     // --bench-clear N: only the window and N clear-only frames (the GL driver's share)
     bool mute = false;
     // The GL context's path: "auto" takes GLX where X11 offers an OpenGL ES 2 profile through it (on
     // software GL several times faster to present than EGL), EGL otherwise. JL_GL sets the default.
     std::string gl = "auto";
     // When the window's GL gets the frame: "early" flushes the clear and the first draw at once (on
     // software GL its worker threads fill them while the rest is recorded), "swap" only at the
-    // swap, "auto" early on llvmpipe.
+    // swap, "auto" as the GL's back-end profile says.
     std::string glFlush = "auto";
-    std::string dumpFrame;  // --dump-frame DIR: one frame's draw list and textures, for the peer bench
     // The page.
     std::string tab;           // this tab's name for the store's lock
     std::string locale;        // the browser's languages, in order, comma-separated (navigator.languages)

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio.h"
 #include "engine/settings_store.h"
@@ -16,11 +19,11 @@
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
 #include "platform/desktop/sdl_audio.h"
-#include "platform/desktop/startup_pages.h"
 #include "platform/desktop/window_probes.h"
 #include "platform/sqlite/sqlite_store.h"
 #include "render/font.h"
 #include "render/gles/gles_backend.h"
+#include "render/image.h"
 
 namespace jl {
 
@@ -103,6 +106,11 @@ bool WindowApp::openWindow(std::string* error) {
     return true;
 }
 
+
+bool WindowApp::openWindowOnly(const FrontEndOptions& o, std::string* error) {
+    opt_ = o;
+    return openWindow(error);
+}
 
 bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     opt_ = o;
@@ -306,22 +314,25 @@ bool WindowApp::pumpEvents() {
 }
 void WindowApp::drawableSize(int* width, int* height) { SDL_GL_GetDrawableSize(window_, width, height); }
 
-void WindowApp::draw() {
-    int dw = 0, dh = 0;
-    drawableSize(&dw, &dh);
-    if (firstFrameSeconds_ < 0) {
-        // The first frame waits for its pages: they decode side by side. What the decoding
-        // threads allocated goes back before the frame's own work adds to it.
-        renderer_->decodePagesFor(*engine_, dw, dh);
-        malloc_trim(0);
-        // The start's code goes before the frame's textures and shader variants add to the peak.
-        releaseStartupPages();
-    }
-    renderer_->draw(*engine_, dw, dh);
+void WindowApp::pagesReady() {
+    // What the decoding threads allocated goes back before the frame's own work adds to it.
+    malloc_trim(0);
 }
 
 void WindowApp::present() {
+    if (!shotPath_.empty()) {
+        ImageRgba img = backend_->readPixels();
+        shotOk_ = writePng(shotPath_, img, &shotError_);
+        if (shotOk_)
+            std::cout << nlohmann::json{{"screenshot", shotPath_}, {"width", img.width}, {"height", img.height},
+                                        {"colours", countColours(img, 4096)}}
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << "\n";
+        shotPath_.clear();
+    }
+    auto t0 = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(window_);
+    presentSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++framesDrawn_;
     if (firstFrameSeconds_ < 0) {
         double age = processAgeSeconds();
@@ -347,6 +358,13 @@ bool WindowApp::frame() {
     lastFrame_ = now;
     return runFrame(*engine_, *renderer_, *this, dt);
 }
+
+bool WindowApp::frame(float seconds) {
+    lastFrame_ = std::chrono::steady_clock::now();
+    return runFrame(*engine_, *renderer_, *this, seconds);
+}
+
+void WindowApp::drawAndPresent() { drawFrame(*engine_, *renderer_, *this); }
 
 int WindowApp::run() {
     // The tap sound lands with the press, so a click quicker than a frame, or one that loads

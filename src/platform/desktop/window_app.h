@@ -3,15 +3,16 @@
 //
 //   jellylive [--scene NAME] [--scenes DIR] [--script FILE] [--store PATH] [--seed N] [--now ISO]
 //             [--size WxH] [--frames N] [--host-config FILE] [--adverts] [--mute] [--echo-log]
-//             [--ip-endpoint URL] [--ca-file PATH] [--bench N] [--bench-clear N] [--gl auto|glx|egl]
-//             [--dump-frame DIR]
+//             [--ip-endpoint URL] [--ca-file PATH] [--gl auto|glx|egl] [--gl-flush auto|early|swap]
 // (the options table, platform/common/options.cpp, says what each does).
 // With --script the automation driver plays the script on real, drawn frames (fixed step, as
-// headless), with three more commands: `screenshot FILE.png`, `wait-real SECONDS` and `bench FRAMES`
-// (the --bench figures for the game where the script has brought it).
+// headless), with two more commands: `screenshot FILE.png` and `wait-real SECONDS`. The benches
+// (bench/window) drive the same window through the public calls below; none of their code is in
+// the game.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ std::string installedAssetRoot();
 // $XDG_DATA_HOME/jellylive/store.db, or ~/.local/share/jellylive/store.db; the folder is created.
 std::string defaultStorePath();
 
-// The loop and the window (window_app.cpp), the scripted mode (window_script.cpp), the two bench
-// modes (window_bench.cpp); the entry point is window_main.cpp.
+// The loop and the window (window_app.cpp), the scripted mode (window_script.cpp); the entry point
+// is window_main.cpp.
 class WindowApp : private FrameIo {
 public:
     WindowApp();
@@ -50,46 +51,51 @@ public:
 
     // Window, GL, renderer, audio and the engine's services and scenes. False with *error.
     bool open(const FrontEndOptions& o, std::string* error);
+    // Only SDL, the window, its GL context and the backend (a bench of the bare window).
+    bool openWindowOnly(const FrontEndOptions& o, std::string* error);
     // One frame of the game as played: events, a tick of the real frame time, draw, present.
     // False once the player closed the window.
     bool frame();
+    // The same frame with a tick of `seconds` (a bench's fixed step).
+    bool frame(float seconds);
+    // The drawing half of a frame, after a tick made elsewhere (the driver's).
+    void drawAndPresent();
     // Runs frames until closed (or the --frames count), paced to the target frame rate.
     int run();
     // Plays the driver script; 0 when it all held (the driver's exit status).
     int runScript();
-    // Frames per second of the scene beside a clear-only loop at the same size (alternating blocks;
-    // the ratio is the median of the blocks'), the game's CPU time per frame outside the GL calls
-    // (tick and batching), the most draw calls, start to first frame and peak memory, as one JSON line.
-    int runBench(int frames);
-    // Opens only the window and its GL context and runs o.benchClear clear-only frames: the memory
-    // and frame rate of the driver without any of the game. The exit status.
-    int runClearBench(const FrontEndOptions& o, std::string* error);
+    // Commands a script may use beyond the driver's and the window's own (a bench's): true when
+    // the words were one of them, with *error set when it failed.
+    std::function<bool(const std::vector<std::string>& words, std::string* error)> scriptCommand;
 
     // The store is held by another copy of the game: open() set up only a notice. runAlreadyOpen
     // shows it for a few seconds (or until a tap) and returns the exit status, 1.
     bool alreadyOpen() const { return alreadyOpen_; }
     int runAlreadyOpen();
 
+    // The next frame drawn is read back and written to `path` before it is presented.
     bool screenshot(const std::string& path, std::string* error);
+    bool pollEvents() { return pumpEvents(); }
     Engine& engine() { return *engine_; }
     Renderer& renderer() { return *renderer_; }
+    GlesBackend& backend() { return *backend_; }
+    SDL_Window* window() { return window_; }
+    bool sceneLoaded() const { return sceneLoaded_ || (engine_ && engine_->activeScene()); }
     long long framesDrawn() const { return framesDrawn_; }
     double secondsToFirstFrame() const { return firstFrameSeconds_; }
+    double presentSeconds() const { return presentSeconds_; }  // spent in the swap so far
     const std::string& glPath() const { return glPath_; }  // "glx" or "egl", once open
-    // Draws one frame and writes its draw list and the textures it uses to `dir`.
-    bool dumpFrame(const std::string& dir, std::string* error);
 
 private:
     bool openWindow(std::string* error);  // SDL, the window, the GL context and the backend
-    void clearFrame();
     bool pumpEvents();  // false on quit
     void pointer(const std::vector<PointerFilter::Out>& out);
     Vec2 toWorld(Vec2 windowPos) const;
-    void draw();
     // The frame's platform side (platform/common/frame.h).
     bool pollInput() override { return pumpEvents(); }
     void drawableSize(int* width, int* height) override;
     void present() override;
+    void pagesReady() override;
     void pace();
     void setMuted(bool m);
     bool showAlreadyOpen();
@@ -109,11 +115,18 @@ private:
     bool sceneLoaded_ = false;
     long long framesDrawn_ = 0;
     double firstFrameSeconds_ = -1;
+    double presentSeconds_ = 0;
+    std::string shotPath_;  // the screenshot the next present writes
+    bool shotOk_ = false;
+    std::string shotError_;
     std::string glPath_;
     std::chrono::steady_clock::time_point started_, lastFrame_, nextFrame_;
 };
 
 // The window front-end's entry point (main calls it when --headless is absent).
 int runWindow(int argc, char** argv);
+// The window's options from the command line over JL_GL's path, and whether there is a display to
+// open it on; false with the message already printed and *status the exit status.
+bool windowOptions(const std::vector<std::string>& args, FrontEndOptions* o, int* status);
 
 }  // namespace jl

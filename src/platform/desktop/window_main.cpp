@@ -66,55 +66,45 @@ std::string defaultStorePath() {
     fs::create_directories(dir, ec);
     return (dir / "store.db").string();
 }
-int runWindow(int argc, char** argv) {
-    // A fixed threshold keeps large buffers (decoded pages, the GL's staging copies) in their own
-    // mappings, so freeing them gives the memory back; glibc's adaptive one moved them to the heap.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    FrontEndOptions o;
+bool windowOptions(const std::vector<std::string>& args, FrontEndOptions* o, int* status) {
+    *status = 2;
     std::string err;
     if (const char* gl = std::getenv("JL_GL"); gl && *gl) {
         if (!validGlPath(gl)) {
             std::cerr << "jellylive: JL_GL wants auto, glx or egl\n";
-            return 2;
+            return false;
         }
-        o.gl = gl;
+        o->gl = gl;
     }
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!parseOptions(FrontEnd::Window, args, &o, &err)) {
+    if (!parseOptions(FrontEnd::Window, args, o, &err)) {
         std::cerr << "jellylive: " << err << "\n";
-        return 2;
+        return false;
     }
     auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
     // Without a display SDL may still pick an off-screen driver and run unseen forever.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         std::cerr << "jellylive: there is no display to open the window on; run with --headless, or play in the "
                      "browser: scripts/play --web\n";
-        return 2;
+        return false;
     }
+    // A fixed threshold keeps large buffers (decoded pages, the GL's staging copies) in their own
+    // mappings, so freeing them gives the memory back; glibc's adaptive one moved them to the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    *status = 0;
+    return true;
+}
+
+int runWindow(int argc, char** argv) {
+    FrontEndOptions o;
+    int status = 0;
+    if (!windowOptions(std::vector<std::string>(argv + 1, argv + argc), &o, &status)) return status;
     WindowApp app;
-    if (o.benchClear > 0) {
-        int status = app.runClearBench(o, &err);
-        if (status) std::cerr << "jellylive: " << err << "\n";
-        return status;
-    }
+    std::string err;
     if (!app.open(o, &err)) {
         std::cerr << "jellylive: " << err << "\n";
         return 2;
     }
     if (app.alreadyOpen()) return app.runAlreadyOpen();
-    if (o.bench > 0) {
-        app.frame();  // the first frame, timed from start
-        return app.runBench(o.bench);
-    }
-    if (!o.dumpFrame.empty() && o.script.empty()) {
-        // As many frames in as the bench's warm-up, so both draw the scene as it settled.
-        for (int i = 0; i < 30; ++i) app.frame();
-        if (!app.dumpFrame(o.dumpFrame, &err)) {
-            std::cerr << "jellylive: " << err << "\n";
-            return 1;
-        }
-        return 0;
-    }
     return o.script.empty() ? app.run() : app.runScript();
 }
 

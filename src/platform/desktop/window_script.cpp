@@ -1,5 +1,5 @@
 // The window's scripted mode: the automation driver plays a script on real, drawn frames, with the
-// window's own commands (screenshot, wait-real, bench, dump-frame).
+// window's own commands (screenshot, wait-real) and any a bench adds.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -15,24 +15,13 @@
 namespace jl {
 
 bool WindowApp::screenshot(const std::string& path, std::string* error) {
-    draw();
-    ImageRgba img = backend_->readPixels();
-    present();
-    if (!writePng(path, img, error)) return false;
-    std::cout << nlohmann::json{{"screenshot", path}, {"width", img.width}, {"height", img.height},
-                                {"colours", countColours(img, 4096)}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << "\n";
-    return true;
-}
-
-bool WindowApp::dumpFrame(const std::string& dir, std::string* error) {
-    int dw = 0, dh = 0;
-    drawableSize(&dw, &dh);
-    bool ok = renderer_->dumpFrame(*engine_, dw, dh, dir, error);
-    present();
-    if (ok) std::cout << nlohmann::json{{"dumpFrame", dir}, {"gl", glPath_}}.dump() << std::endl;
-    return ok;
+    shotPath_ = path;
+    shotOk_ = false;
+    shotError_ = "the window has no size to read";
+    drawAndPresent();
+    shotPath_.clear();
+    if (!shotOk_ && error) *error = shotError_;
+    return shotOk_;
 }
 
 int WindowApp::runScript() {
@@ -57,24 +46,12 @@ int WindowApp::runScript() {
         auto now = std::chrono::steady_clock::now();
         if (!drawEveryFrame && now - lastDrawn < std::chrono::milliseconds(33)) return;
         lastDrawn = now;
-        draw();
-        present();
+        drawAndPresent();
     };
     driver.extraCommand = [&](const std::vector<std::string>& w, std::string* err) {
         if (w[0] == "screenshot") {
             if (w.size() != 2) *err = "usage: screenshot FILE.png";
             else screenshot(w[1], err);
-            return true;
-        }
-        if (w[0] == "bench") {  // the bench mode's figures for the game as the script left it
-            int n = 0;
-            if (w.size() != 2 || !parseFrameCount(w[1], &n)) *err = "usage: bench FRAMES";
-            else if (runBench(n) != 0) *err = "nothing to time";
-            return true;
-        }
-        if (w[0] == "dump-frame") {
-            if (w.size() != 2) *err = "usage: dump-frame DIR";
-            else dumpFrame(w[1], err);
             return true;
         }
         if (w[0] == "wait-real") {
@@ -95,7 +72,7 @@ int WindowApp::runScript() {
             drawEveryFrame = false;
             return true;
         }
-        return false;
+        return scriptCommand && scriptCommand(w, err);
     };
     std::string err;
     if (!driver.start(opt_.scene, &err)) {

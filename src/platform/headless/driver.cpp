@@ -21,6 +21,8 @@ Driver::Driver(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
     installedClock_ = std::make_unique<ScopedDeviceClock>(clock_);
     rebaseClock();
     logSink_ = Log::addSink([this](const LogLine& l) {
+        // A long run that never reads the log keeps only its latest lines.
+        if (logLines_.size() >= kMaxLogLines) logLines_.pop_front(), ++logDropped_;
         logLines_.push_back(l);
         if (echoLog_) print(OJson{{"log", logLevelName(l.level)}, {"text", l.text}});
     });
@@ -150,6 +152,7 @@ const Driver::Command Driver::kCommands[] = {
     {"delpref", 1, 1, "delpref KEY", &Driver::cmdDelPref},
     {"echo", 0, kAnyWords, nullptr, &Driver::cmdEcho},
     {"log", 0, 0, "log", &Driver::cmdLog},
+    {"tappables", 0, 0, "tappables", &Driver::cmdTappables},
     {"clock", 1, 1, "clock +Nd|+Nh|+Nm|ISO", &Driver::cmdClock},
 };
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -91,6 +92,16 @@ public:
     };
     bool resolve(const std::string& ref, Value* out, std::string* error);
 
+    // An object a finger can reach now (the `tappables` command).
+    struct Tappable {
+        Object* object = nullptr;
+        Rect world;                      // its rectangle's bounds, world units
+        std::vector<std::string> takes;  // the classes of its components that take the finger
+    };
+    // Every active object with a pointer handler that the hit test finds at its centre or at a point
+    // of a 5 x 5 grid over its rectangle (so one partly covered still counts), in tree order.
+    static std::vector<Tappable> tappables(const Engine& e);
+
 private:
     using Words = std::vector<std::string>;
     // A script command: its name, how many words may follow it, the usage an error shows, and its
@@ -130,6 +141,7 @@ private:
     void cmdExpect(const Words& w);
     void cmdEcho(const Words& w);
     void cmdLog(const Words& w);
+    void cmdTappables(const Words& w);
     // The store and the host (driver_store_host.cpp).
     void cmdCall(const Words& w);
     void cmdHost(const Words& w);
@@ -164,7 +176,9 @@ private:
     bool failed_ = false;
     int line_ = 0;
     int logSink_ = -1;
-    std::vector<LogLine> logLines_;
+    std::deque<LogLine> logLines_;     // since the last `log`, the latest kMaxLogLines of them
+    long long logDropped_ = 0;         // older lines left out since the last `log`
+    static constexpr size_t kMaxLogLines = 10000;
     size_t hostCallsSeen_ = 0;
 };
 

@@ -93,6 +93,49 @@ bool Driver::fingerHit(const std::string& word, Vec2 point, Object* target, Obje
     return false;
 }
 
+std::vector<Driver::Tappable> Driver::tappables(const Engine& e) {
+    std::vector<Tappable> out;
+    e.forEachRoot([&](Object& root) {
+        root.walk([&](const Object& o) {
+            if (!o.activeInHierarchy()) return false;
+            if (!hasPointerHandler(o)) return true;
+            auto c = o.rect().worldCorners();
+            Vec2 lo = c[0].xy(), hi = c[0].xy();
+            for (auto& v : c) lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)}, hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+            Rect r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+            if (r.width <= 0 || r.height <= 0) return true;
+            bool reached = e.hitTest(r.center()) == &o;
+            for (int i = 0; i < 5 && !reached; ++i)
+                for (int j = 0; j < 5 && !reached; ++j)
+                    reached = e.hitTest({lo.x + r.width * (0.1f + 0.2f * static_cast<float>(i)),
+                                         lo.y + r.height * (0.1f + 0.2f * static_cast<float>(j))}) == &o;
+            if (!reached) return true;
+            Tappable t{const_cast<Object*>(&o), r, {}};
+            for (auto& comp : o.components())
+                if ((componentKinds(*comp) & (kTakesPointer & ~kScroll)) && comp->enabled() && !comp->isDestroyed())
+                    t.takes.push_back(comp->typeName());
+            out.push_back(std::move(t));
+            return true;
+        });
+        return true;
+    });
+    return out;
+}
+
+void Driver::cmdTappables(const Words&) {
+    OJson list = OJson::array();
+    // To 0.01 world units; whole numbers without a fraction, as `get` prints them.
+    auto n = [](float v) {
+        double d = std::round(static_cast<double>(v) * 100) / 100;
+        return d == std::floor(d) ? OJson(static_cast<long long>(d)) : OJson(d);
+    };
+    for (auto& t : tappables(engine_))
+        list.push_back(OJson{{"path", t.object->path()},
+                             {"rect", {n(t.world.x), n(t.world.y), n(t.world.width), n(t.world.height)}},
+                             {"takes", t.takes}});
+    print(OJson{{"tappables", list}});
+}
+
 void Driver::cmdTap(const Words& w) { fingerDown("tap", w[1], true); }
 void Driver::cmdTouch(const Words& w) { fingerDown("touch", w[1], false); }
 

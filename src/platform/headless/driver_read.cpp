@@ -137,6 +137,8 @@ void Driver::cmdEcho(const Words& w) {
 void Driver::cmdLog(const Words&) {
     auto lines = std::move(logLines_);
     logLines_.clear();
+    if (logDropped_ > 0) print(OJson{{"logDropped", logDropped_}});
+    logDropped_ = 0;
     for (auto& l : lines) print(OJson{{"log", logLevelName(l.level)}, {"text", l.text}});
 }
 

@@ -13,20 +13,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/economy/CoinManager.h"
-#include "game/economy/SkinButtonController.h"
-#include "game/economy/CharacterSkinController.h"
+#include "game/flow/SceneLoader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
+#include "engine/services.h"
+#include "game/host/ParentGate.h"
 #include "game/live/CharacterEatingInteraction.h"
+#include "game/panels/HintHand.h"
 #include "game/workshop/FanAndFoodInteraction.h"
+#include "platform/common/boot.h"
 #include "platform/headless/driver.h"
+#include "platform/headless/monkey_states.h"
 #include "scene/scene_file.h"
-#include "skeleton/skeleton_data.h"
-#include "skeleton/skeleton_view.h"
 
 #ifndef __EMSCRIPTEN__
 #include <poll.h>
@@ -44,11 +45,6 @@ namespace jl {
 namespace {
 
 using Json = nlohmann::json;
-
-// Keys the game keeps for itself; every other integer key set to 1 is something owned.
-const std::set<std::string> kSystemKeys = {
-    "HasClickedStartButton", "CurrentCoins", "Level", "Coin", "TiLi", "TiLiFirst", "DAY", "WEEK",
-    "Day1", "Day2", "Day3", "Day4", "Day5", "Day6", "Day7"};
 
 // Error lines the game writes by design on paths a child takes: the region lookup with the network
 // away (the monkey plays offline), and a mould picked before any bottle, whose colourless jelly has
@@ -71,11 +67,7 @@ const char* const kKeys[] = {"Space", "A", "Escape", "Return", "M", "Left", "Rig
 constexpr double kStreamEndGrace = CharacterEatingInteraction::kShowEndDelay + 5.0;
 constexpr double kOutsideGrace = 2.0;
 constexpr double kSettle = 1.5;  // game seconds after each tap of the way home
-
-std::optional<int> intOf(const std::optional<PrefValue>& v) {
-    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
-    return std::nullopt;
-}
+constexpr double kSettledSeconds = 120;  // in a scene before its leaving buttons draw the child
 
 std::string oneLine(std::string s) {
     for (char& c : s)
@@ -137,29 +129,6 @@ int homeScore(const Object& o) {
     return 1;
 }
 
-// ---------------------------------------------------------------- the store under watch
-
-// A store in memory that shows every write, with the values it replaced, to a checker.
-class LedgerStore : public MemoryStore {
-public:
-    std::function<void(const SettingsStore::Batch&, const std::map<std::string, std::optional<PrefValue>>&)> onWrite;
-
-    bool setInt(const std::string& k, int v) override { return record(Batch().setInt(k, v)); }
-    bool setString(const std::string& k, const std::string& v) override { return record(Batch().setString(k, v)); }
-    bool deleteKey(const std::string& k) override { return record(Batch().deleteKey(k)); }
-    bool commit(const Batch& b) override { return record(b); }
-
-private:
-    bool record(const Batch& b) {
-        std::map<std::string, std::optional<PrefValue>> before;
-        for (auto& op : b.ops()) before.emplace(op.key, get(op.key));
-        for (const char* k : {"CurrentCoins", "Coin", "TiLi"}) before.emplace(k, get(k));
-        if (!MemoryStore::commit(b)) return false;
-        if (onWrite) onWrite(b, before);
-        return true;
-    }
-};
-
 }  // namespace
 
 bool MonkeyFailure::same(const MonkeyFailure& o) const {
@@ -172,7 +141,6 @@ bool MonkeyFailure::same(const MonkeyFailure& o) const {
 
 struct MonkeyGame::State {
     std::unique_ptr<Engine> engine;
-    LedgerStore* store = nullptr;
     std::ostringstream out;
     std::unique_ptr<Driver> driver;
     int logSink = -1;
@@ -185,6 +153,12 @@ struct MonkeyGame::State {
     double trayEmptySince = -1;
     std::map<std::string, double> outsideSince;  // by path: objects of a reloaded scene are new
     bool checking = true;  // off while the way home is searched: those taps are not the child's
+    MonkeyStates states;
+    double sceneSince = 0;  // game time the scene now shown was entered
+    double lastAdultAt = -1e9;  // game time of the last adult input
+    bool sceneByAdult = false;  // the scene now shown came of an adult's input
+    int guideLeft = 0, guideWaits = 0;  // inputs left in a stretch of following the hand; waits for it
+    int adultLeft = 0, adultWaits = 0;  // inputs left in a stretch of adult play; inputs it waited
 
     ~State() {
         if (logSink >= 0) Log::removeSink(logSink);
@@ -216,9 +190,7 @@ bool MonkeyGame::start(std::string* error) {
     Engine& e = *s.engine;
     e.setFixedStep(1.f / 60.f);
     Random::seed(options_.seed);
-    auto store = std::make_unique<LedgerStore>();
-    s.store = store.get();
-    e.setStore(std::move(store));
+    e.setStore(std::make_unique<MemoryStore>());
     s.driver = std::make_unique<Driver>(e, s.out);
     if (!options_.now.empty() && !s.driver->setNow(options_.now)) {
         *error = "not a date-time: " + options_.now;
@@ -226,6 +198,7 @@ bool MonkeyGame::start(std::string* error) {
     }
     installMessageDispatcher(e);
     std::vector<std::string> errors;
+    bootPrices(options_.scenesDir);
     if (!registerSceneDirectory(e, options_.scenesDir, &errors)) {
         *error = errors.empty() ? "the scene folder " + options_.scenesDir + " does not register" : errors[0];
         return false;
@@ -236,55 +209,21 @@ bool MonkeyGame::start(std::string* error) {
         if (!designedError(l.text, s_->lastError)) s_->fail("error", l.text);
         s_->lastError = l.text;
     });
-    s.store->onWrite = [this](const SettingsStore::Batch& b, const std::map<std::string, std::optional<PrefValue>>& before) {
-        State& st = *s_;
-        SettingsStore& now = *st.store;
-        auto coinsOf = [](const std::optional<PrefValue>& v) { return intOf(v).value_or(1000); };
-        bool coinsWritten = false, coinsLowered = false, coinLowered = false, staminaRaised = false;
-        std::vector<std::string> newItems;
-        for (auto& op : b.ops()) {
-            if (op.key == CoinManager::CoinKey && op.kind == SettingsStore::Batch::Op::SetInt) {
-                coinsWritten = true;
-                coinsLowered = op.i < coinsOf(before.at(op.key));
-            }
-            if (op.key == "Coin" && op.kind == SettingsStore::Batch::Op::SetInt) coinLowered = op.i < intOf(before.at(op.key)).value_or(0);
-            if (op.key == "TiLi" && op.kind == SettingsStore::Batch::Op::SetInt) staminaRaised = op.i > intOf(before.at(op.key)).value_or(0);
-            if (op.kind == SettingsStore::Batch::Op::SetInt && op.i == 1 && !kSystemKeys.count(op.key) &&
-                intOf(before.at(op.key)).value_or(0) != 1)
-                newItems.push_back(op.key);
-        }
-        for (const char* k : {CoinManager::CoinKey, "Coin"}) {
-            auto v = intOf(now.get(k));
-            if (v && *v < 0) st.fail("balance", std::string(k) + " stored as " + std::to_string(*v));
-        }
-        if (coinsWritten && coinsLowered && newItems.empty())
-            st.fail("payment", "coins went from " + std::to_string(coinsOf(before.at(CoinManager::CoinKey))) + " to " +
-                                   std::to_string(now.getInt(CoinManager::CoinKey, 1000)) + " and nothing new is owned");
-        if (!newItems.empty() && !coinsLowered) {
-            // The first character's first skin is given, not sold.
-            std::string free;
-            if (auto* shop = st.engine->findAny<SkinButtonController>())
-                if (shop->characterSkinController && shop->characterSkinController->skeletonView &&
-                    shop->characterSkinController->skeletonView->skeletonDataAsset)
-                    for (const Skin& sk : shop->characterSkinController->skeletonView->skeletonDataAsset->skins())
-                        if (sk.name() != "default") {
-                            free = sk.name();
-                            break;
-                        }
-            for (auto& item : newItems)
-                if (item != free) st.fail("payment", "'" + item + "' is owned and no coins were paid for it");
-        }
-        if (coinLowered && !staminaRaised) st.fail("payment", "the panel's coins went down and no stamina was bought");
-    };
+    if (auto* host = dynamic_cast<RecordingHost*>(&e.host()))
+        host->onCall = [this](const RecordingHost::Call& c) {
+            // A host app clears the game's data itself when asked.
+            if (c.method == "CleanPackageData" && s_->checking) s_->states.hostCleared(s_->engine->time());
+        };
     s.driver->afterFrame = [this] {
         State& st = *s_;
-        if (auto coins = CoinManager::Instance(); coins && coins->currentCoins < 0)
-            st.fail("balance", "the balance is " + std::to_string(coins->currentCoins));
+        if (st.checking) st.states.frame(*st.engine);
         const Scene* sc = st.engine->activeScene();
         const std::string& name = sc ? sc->name : std::string();
         if (name == options_.homeScene) st.beenHome = true;
         if (name != st.lastScene) {
             st.lastScene = name;
+            st.sceneSince = st.engine->time();
+            st.sceneByAdult = st.engine->time() - st.lastAdultAt < 5;
             if (sc && std::find(stats_.scenes.begin(), stats_.scenes.end(), sc->name) == stats_.scenes.end())
                 stats_.scenes.push_back(sc->name);
             st.outsideSince.clear();
@@ -304,7 +243,7 @@ bool MonkeyGame::start(std::string* error) {
 void MonkeyGame::count(const std::string& line) {
     ++stats_.lines;
     if (line.rfind("tap ", 0) == 0) ++stats_.taps;
-    else if (line.rfind("swipe ", 0) == 0) ++stats_.swipes;
+    else if (line.rfind("swipe ", 0) == 0 || line.rfind("touch ", 0) == 0) ++stats_.swipes;
     else if (line.rfind("key ", 0) == 0) ++stats_.keys;
     else if (line.rfind("wait ", 0) == 0) ++stats_.waits;
 }
@@ -318,8 +257,12 @@ std::optional<MonkeyFailure> MonkeyGame::play(const std::string& line) {
     if (s.driver->exitStatus() != before) s.fail("driver", line + ": " + s.out.str());
     if (!s.failure && s.checking) checkAfterInput();
     stats_.gameSeconds = s.engine->time();
+    stats_.reached = s.states.counts();
+    stats_.firstReached = s.states.firstAt();
     return s.failure;
 }
+
+std::vector<std::string> MonkeyGame::newlyReached() { return s_->states.takeNew(); }
 
 std::optional<MonkeyFailure> MonkeyGame::checkAfterInput() {
     State& s = *s_;
@@ -368,7 +311,144 @@ std::optional<MonkeyFailure> MonkeyGame::checkAfterInput() {
     return s.failure;
 }
 
+namespace {
+
+// The caption of a button: its own label or its child's.
+std::string captionOf(const Object& o) {
+    if (auto* t = o.getComponent<Text>()) return t->text;
+    for (int i = 0; i < o.childCount(); ++i)
+        if (auto* t = o.child(i)->getComponent<Text>()) return t->text;
+    return {};
+}
+
+// A button a finger reaches at its centre whose caption reads `label`, inside `in`.
+const Object* reachableByCaption(const Engine& e, const Object& in, const std::string& label) {
+    const Object* found = nullptr;
+    in.walk([&](const Object& o) {
+        if (found || !o.activeInHierarchy()) return false;
+        if (takesTap(o) && captionOf(o) == label && e.hitTest(boxOf(o).centre()) == &o) found = &o;
+        return !found;
+    });
+    return found;
+}
+
+// Buttons that leave what the child is doing: on screen all the time, they would otherwise end
+// most plays long before the end of the workshop.
+bool leaves(const Object& o) {
+    if (o.getComponent<SceneLoader>()) return true;
+    const std::string& n = o.name();
+    for (const char* w : {"Restart", "Home", "home", "Back", "back", "返回", "首页"})
+        if (n.find(w) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// The child who does what the helping hand shows: its target tapped, or its drag carried out and
+// held there for a while (the fan must rest on the jelly to cool it). While the hand has not come
+// yet the child waits for it.
+std::vector<std::string> MonkeyGame::guidedInput(std::mt19937_64& rng) {
+    State& s = *s_;
+    Engine& e = *s.engine;
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    if (s.guideLeft <= 0) {
+        if (uni(0, 1) >= options_.guideShare) return {};
+        s.guideLeft = static_cast<int>(uni(6, 40));
+        s.guideWaits = 0;
+    }
+    Object *from = nullptr, *to = nullptr;
+    for (HintHand* h : e.findAll<HintHand>())
+        if (Object* t = h->shownTargetObject()) {
+            from = t;
+            to = h->shownDropObject();
+            break;
+        }
+    // What the hand shows may leave the scene (the hub's start): a child who has only just come
+    // plays here a while first.
+    if (from && leaves(*from) && e.time() - s.sceneSince <= kSettledSeconds) {
+        s.guideLeft = 0;
+        return {};
+    }
+    if (!from) {
+        if (++s.guideWaits > 15) {  // no hand here: the child goes back to playing
+            s.guideLeft = 0;
+            return {};
+        }
+        ++stats_.guided;
+        return {"wait 1"};
+    }
+    s.guideWaits = 0;
+    --s.guideLeft;
+    ++stats_.guided;
+    Vec2 a = boxOf(*from).centre();
+    if (!to) return {"tap " + pointText(a), "wait " + secondsText(uni(0.1, 0.8))};
+    Vec2 b = boxOf(*to).centre();
+    std::vector<std::string> lines{"touch " + pointText(a)};
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) lines.push_back("move " + pointText(lerp(a, b, static_cast<float>(i) / steps)));
+    lines.push_back("wait " + secondsText(uni(0.5, 7)));
+    lines.push_back("release");
+    return lines;
+}
+
+// The parent: answers an open parental gate (it knows the answer), and now and then opens what the
+// gate guards (the drawer, the consent's answers) and uses the drawer's buttons.
+std::vector<std::string> MonkeyGame::adultInput(std::mt19937_64& rng) {
+    State& s = *s_;
+    Engine& e = *s.engine;
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    if (ParentGatePanel* panel = ParentGatePanel::current()) {
+        if (panel->resting || (s.adultLeft <= 0 && uni(0, 1) >= options_.adultAnswerShare)) return {};  // the child's tap
+        const Object& gate = *panel->gameObject();
+        std::vector<std::string> lines;
+        if (panel->confirming) {
+            const Object* b = reachableByCaption(e, gate, uni(0, 1) < 0.85 ? "确定" : "取消");
+            if (b) lines = {"tap " + pointText(boxOf(*b).centre())};
+        } else if (auto* guard = e.findAny<ParentGate>()) {
+            for (char c : guard->expectedAnswer()) {
+                const Object* key = reachableByCaption(e, gate, std::string(1, c));
+                if (!key) return {};
+                lines.push_back("tap " + pointText(boxOf(*key).centre()));
+            }
+        }
+        if (lines.empty()) return {};
+        ++stats_.adult;
+        s.lastAdultAt = e.time();
+        lines.push_back("wait " + secondsText(uni(0.3, 1.5)));
+        return lines;
+    }
+    if (s.adultLeft <= 0) {
+        if (uni(0, 1) >= options_.adultShare) return {};
+        s.adultLeft = static_cast<int>(uni(2, 6));
+        s.adultWaits = 0;
+    }
+    // What an adult taps: a guarded button, or a button in the drawer, that a finger reaches.
+    std::vector<const Object*> buttons;
+    e.forEachRoot([&](Object& root) {
+        root.walk([&](const Object& o) {
+            if (!o.activeInHierarchy()) return false;
+            bool adults = o.getComponent<ParentGate>() != nullptr;
+            for (const Object* a = o.parent(); a && !adults; a = a->parent()) adults = a->name() == "Drawer";
+            if (adults && takesTap(o) && e.hitTest(boxOf(o).centre()) == &o) buttons.push_back(&o);
+            return true;
+        });
+        return true;
+    });
+    if (buttons.empty()) {
+        // Nothing of the adults' in reach yet (a panel over it): the child plays on for a while.
+        if (++s.adultWaits > 20) s.adultLeft = 0;
+        return {};
+    }
+    --s.adultLeft;
+    ++stats_.adult;
+    s.lastAdultAt = e.time();
+    const Object* b = buttons[static_cast<size_t>(uni(0, static_cast<double>(buttons.size()) - 1e-9))];
+    return {"tap " + pointText(boxOf(*b).centre()), "wait " + secondsText(uni(0.5, 2))};
+}
+
 std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
+    if (auto lines = adultInput(rng); !lines.empty()) return lines;
+    if (auto lines = guidedInput(rng); !lines.empty()) return lines;
     Engine& e = *s_->engine;
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
@@ -377,6 +457,9 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
     if (e.activeScene())
         for (auto& r : e.activeScene()->roots)
             if (r->name() == "Canvas") canvas = boxOf(*r);
+    // The buttons that leave (back, home, start over) wait until the child has played here a while.
+    bool settled = e.time() - s_->sceneSince > kSettledSeconds;
+    auto tapWeight = [&](const Object& o) { return leaves(o) ? (settled ? 0.5 : 0.02) : homeScore(o) >= 100 ? 0.2 : 1.0; };
     std::vector<Box> taps, drags, spots;
     std::vector<const Object*> tapObjects;
     std::vector<double> tapWeights;  // the way home is there for the checks; a child plays on
@@ -389,7 +472,7 @@ std::vector<std::string> MonkeyGame::nextInput(std::mt19937_64& rng) {
             if (takesTap(o)) {
                 taps.push_back(b);
                 tapObjects.push_back(&o);
-                tapWeights.push_back((homeScore(o) >= 100 ? 0.2 : 1.0) / (1.0 + s_->tapped[&o]));
+                tapWeights.push_back(tapWeight(o) / (1.0 + s_->tapped[&o]));
             }
             if (takesDrag(o)) drags.push_back(b);
             if (b.w() < canvas.w() * 0.9f) spots.push_back(b);
@@ -559,7 +642,8 @@ std::optional<MonkeyFailure> MonkeyGame::checkHome() {
     // The entry screen's consent is the parent's to give, behind a gate a child cannot pass: until
     // the game has been Home once, its entry scene has no way there for a child, by design.
     const Scene* sc = s.engine->activeScene();
-    if (!s.beenHome && sc && sc->buildIndex == 0) return std::nullopt;
+    // So is it when an adult's answer there (the consent asked again) led back to it.
+    if (sc && sc->buildIndex == 0 && (!s.beenHome || s.sceneByAdult)) return std::nullopt;
     ++stats_.checkpoints;
     // Greedy first, the most likely button each time: one short play when the way is plain.
     if (inFork([&] {
@@ -786,6 +870,8 @@ MonkeyResult runMonkey(const MonkeyOptions& options, std::ostream& out) {
             }
             for (; scenesSeen < game.stats().scenes.size(); ++scenesSeen)
                 writeAll(fd, "S " + game.stats().scenes[scenesSeen] + "\t" + secondsText(game.engine().time()) + "\n");
+            for (auto& r : game.newlyReached())
+                writeAll(fd, "R " + r + "\t" + secondsText(game.stats().firstReached.count(r) ? game.stats().firstReached.at(r) : game.engine().time()) + "\n");
             if (!f && options.checkpointSeconds > 0 && game.engine().time() >= nextCheck) {
                 nextCheck = game.engine().time() + options.checkpointSeconds;
                 f = game.checkHome();
@@ -797,7 +883,8 @@ MonkeyResult runMonkey(const MonkeyOptions& options, std::ostream& out) {
         }
         const MonkeyStats& st = game.stats();
         writeAll(fd, "D " + Json{{"gameSeconds", st.gameSeconds}, {"taps", st.taps}, {"swipes", st.swipes}, {"keys", st.keys},
-                                 {"waits", st.waits}, {"lines", st.lines}, {"liveStreams", st.liveStreams}, {"checkpoints", st.checkpoints}}
+                                 {"waits", st.waits}, {"lines", st.lines}, {"liveStreams", st.liveStreams}, {"checkpoints", st.checkpoints},
+                                 {"guided", st.guided}, {"adult", st.adult}, {"reached", st.reached}}
                                 .dump() +
                          "\n");
     });
@@ -820,6 +907,13 @@ MonkeyResult runMonkey(const MonkeyOptions& options, std::ostream& out) {
                 out << Json{{"monkey", "scene"}, {"name", rest.substr(0, tab)}, {"at", std::strtod(rest.c_str() + tab + 1, nullptr)}}.dump() << "\n";
                 break;
             }
+            case 'R': {
+                auto tab = rest.find('\t');
+                double at = std::strtod(rest.c_str() + tab + 1, nullptr);
+                res.stats.firstReached[rest.substr(0, tab)] = at;
+                out << Json{{"monkey", "reached"}, {"state", rest.substr(0, tab)}, {"at", at}}.dump() << "\n";
+                break;
+            }
             case 'F': res.failure = parseFailure(rest); break;
             case 'D': {
                 done = true;
@@ -833,6 +927,11 @@ MonkeyResult runMonkey(const MonkeyOptions& options, std::ostream& out) {
                     res.stats.lines = j.value("lines", 0LL);
                     res.stats.checkpoints = j.value("checkpoints", 0LL);
                     res.stats.liveStreams = j.value("liveStreams", 0LL);
+                    res.stats.guided = j.value("guided", 0LL);
+                    res.stats.adult = j.value("adult", 0LL);
+                    if (j.contains("reached") && j["reached"].is_object())
+                        for (auto& [k, v] : j["reached"].items())
+                            if (v.is_number_integer()) res.stats.reached[k] = v.get<long long>();
                 }
                 break;
             }
@@ -849,7 +948,8 @@ MonkeyResult runMonkey(const MonkeyOptions& options, std::ostream& out) {
     if (!res.failure) {
         Json j{{"monkey", "done"}, {"seed", options.seed}, {"gameSeconds", res.stats.gameSeconds}, {"taps", res.stats.taps},
                {"swipes", res.stats.swipes}, {"keys", res.stats.keys}, {"waits", res.stats.waits},
-               {"homeChecks", res.stats.checkpoints}, {"liveStreams", res.stats.liveStreams}, {"scenes", res.stats.scenes}, {"cpuSeconds", cpu}};
+               {"homeChecks", res.stats.checkpoints}, {"liveStreams", res.stats.liveStreams}, {"guided", res.stats.guided},
+               {"adult", res.stats.adult}, {"scenes", res.stats.scenes}, {"reached", res.stats.reached}, {"cpuSeconds", cpu}};
         out << j.dump() << "\n";
         return res;
     }

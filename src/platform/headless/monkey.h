@@ -14,6 +14,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,10 +43,16 @@ struct MonkeyOptions {
     bool verbose = false;             // print every input line as it is played
     int shrinkReplays = 300;          // budget of replays for shrinking
     double hangSeconds = 120;         // wall seconds without progress before a run counts as hung
+    // The child who watches: the share of inputs that start a stretch of doing what the helping
+    // hand shows. The parent: the share that start a stretch of adult play (the parental gate
+    // answered, the drawer opened and used); an open gate is answered at adultAnswerShare.
+    double guideShare = 0.15;
+    double adultShare = 0.02;
+    double adultAnswerShare = 0.6;
 };
 
 struct MonkeyFailure {
-    std::string kind;    // "error", "balance", "payment", "home", "stream", "outside", "crash", "hang"
+    std::string kind;    // "error", "home", "stream", "outside", "crash", "hang"
     std::string detail;  // what was seen
     double at = 0;       // game time
     bool same(const MonkeyFailure& o) const;
@@ -55,7 +62,10 @@ struct MonkeyStats {
     double gameSeconds = 0;
     long long lines = 0, taps = 0, swipes = 0, keys = 0, waits = 0, checkpoints = 0;
     long long liveStreams = 0;  // live streams reached
+    long long guided = 0, adult = 0;  // inputs that followed the hand, and that an adult gave
     std::vector<std::string> scenes;  // every scene played in, in first-visit order
+    std::map<std::string, long long> reached;  // how often each reported state came about (0: never)
+    std::map<std::string, double> firstReached;  // game time each was first reached
 };
 
 // One game under the monkey, in this process: the engine, the driver, the checks.
@@ -77,6 +87,8 @@ public:
 
     Engine& engine();
     const MonkeyStats& stats() const { return stats_; }
+    // The reported states reached for the first time since the last call, in order.
+    std::vector<std::string> newlyReached();
     std::string activeSceneName() const;
 
 private:
@@ -89,6 +101,8 @@ private:
     bool searchHome(int depth);
     std::optional<MonkeyFailure> checkAfterInput();
     void count(const std::string& line);
+    std::vector<std::string> guidedInput(std::mt19937_64& rng);
+    std::vector<std::string> adultInput(std::mt19937_64& rng);
 };
 
 // Replays `lines` in a fresh child process; true when it shows a failure that is `target.same`.

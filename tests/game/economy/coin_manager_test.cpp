@@ -1,10 +1,11 @@
-// The wallet: balance, subscribers, persistence across scene loads and restarts, the 32-bit limits.
+// The wallet: the ledger's coins as scenes see them; subscribers, scene loads and restarts.
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUIManager.h"
+#include "game/economy/Ledger.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
@@ -48,6 +49,8 @@ public:
     void Other(int v) { heard.push_back(-v); }
 };
 
+bool pay(int amount) { return ledger().paid(Purse::Coins, "test", amount); }
+
 struct WalletRun {
     Engine e;
     WalletRun(std::shared_ptr<MemoryStore> mem, int* saves = nullptr) {
@@ -82,48 +85,24 @@ TEST_F(CoinManagerTest, FirstRunHasThousandAndWritesNothingUntilTheFirstChange) 
     EXPECT_EQ(t->text, "1000");
     EXPECT_FALSE(mem->hasKey("CurrentCoins"));
     EXPECT_EQ(saves, 0);
-    w->AddCoins(500);
+    pay(500);
     EXPECT_EQ(mem->getInt("CurrentCoins"), 1500);
     EXPECT_EQ(t->text, "1500");
     EXPECT_EQ(saves, 1);
 }
 
-TEST_F(CoinManagerTest, SubscribersSeeTheNewBalanceBeforeTheSave) {
+TEST_F(CoinManagerTest, SubscribersHearTheNewBalanceOnlyOnceItIsSaved) {
     WalletRun r(mem, &saves);
     CoinManager* w = r.wallet();
     Listener* l = r.e.createObject("L")->addComponent<Listener>();
     std::vector<int> seen;
     l->also = [&] { seen.push_back(w->currentCoins * 10 + saves); };
     w->OnCoinChanged.add(l, &Listener::OnCoins);
-    w->AddCoins(0);  // still notifies and saves
-    w->AddCoins(-200);
-    EXPECT_EQ(l->heard, (std::vector<int>{1000, 800}));
-    EXPECT_EQ(seen, (std::vector<int>{10000, 8001}));  // no save yet when each subscriber ran
-    EXPECT_EQ(saves, 2);
-}
-
-TEST_F(CoinManagerTest, SpendCoinsAtTheBalanceAndOneMore) {
-    struct Case {
-        int spend;
-        int balance;
-        bool paid;
-    };
-    for (Case c : {Case{1000, 0, true}, Case{1001, 1000, false}, Case{1, 999, true}}) {
-        SCOPED_TRACE(c.spend);
-        auto m = std::make_shared<MemoryStore>();
-        int s = 0;
-        WalletRun r(m, &s);
-        CoinManager* w = r.wallet();
-        Listener* l = r.e.createObject("L")->addComponent<Listener>();
-        w->OnCoinChanged.add(l, &Listener::OnCoins);
-        LogCapture log;
-        w->SpendCoins(c.spend);
-        EXPECT_EQ(w->currentCoins, c.balance);
-        EXPECT_EQ(log.contains("金币不足"), !c.paid);
-        EXPECT_EQ(l->heard.size(), c.paid ? 1u : 0u);
-        EXPECT_EQ(m->hasKey("CurrentCoins"), c.paid);
-        EXPECT_EQ(s, c.paid ? 1 : 0);
-    }
+    pay(0);  // still notifies and saves
+    pay(-200);  // buys nothing: refused
+    EXPECT_EQ(l->heard, (std::vector<int>{1000}));
+    EXPECT_EQ(seen, (std::vector<int>{10001}));  // saved before the subscriber ran
+    EXPECT_EQ(saves, 1);
 }
 
 TEST_F(CoinManagerTest, ClearCoinsDeletesTheKeyWithoutSavingAndNextRunStartsAtThousand) {
@@ -147,35 +126,11 @@ TEST_F(CoinManagerTest, ClearCoinsDeletesTheKeyWithoutSavingAndNextRunStartsAtTh
 TEST_F(CoinManagerTest, BalanceSurvivesARestart) {
     {
         WalletRun r(mem);
-        r.wallet()->AddCoins(600);
+        r.wallet();
+        pay(600);
     }
     WalletRun r2(mem);
     EXPECT_EQ(r2.wallet()->currentCoins, 1600);
-}
-
-TEST_F(CoinManagerTest, AddCoinsStopsAtTheLargestBalanceInsteadOfWrapping) {
-    mem->setInt("CurrentCoins", INT_MAX - 100);
-    WalletRun r(mem);
-    CoinManager* w = r.wallet();
-    LogCapture log;
-    w->AddCoins(2000);
-    EXPECT_EQ(w->currentCoins, INT_MAX);
-    EXPECT_EQ(mem->getInt("CurrentCoins"), INT_MAX);
-    EXPECT_EQ(log.count(LogLevel::Warning), 1);
-    w->AddCoins(-100);  // back inside the range: no warning
-    EXPECT_EQ(w->currentCoins, INT_MAX - 100);
-    EXPECT_EQ(log.count(LogLevel::Warning), 1);
-}
-
-TEST_F(CoinManagerTest, SpendingANegativeAmountNearTheTopDoesNotWrap) {
-    mem->setInt("CurrentCoins", INT_MAX - 1);
-    WalletRun r(mem);
-    CoinManager* w = r.wallet();
-    w->SpendCoins(-10);
-    EXPECT_EQ(w->currentCoins, INT_MAX);
-    w->AddCoins(INT_MIN);
-    w->AddCoins(INT_MIN);
-    EXPECT_EQ(w->currentCoins, INT_MIN);
 }
 
 TEST_F(CoinManagerTest, SecondWalletRemovesItselfAndTheFirstSurvivesSceneLoads) {
@@ -195,7 +150,7 @@ TEST_F(CoinManagerTest, SecondWalletRemovesItselfAndTheFirstSurvivesSceneLoads) 
     e.loadSceneNow(0);
     Ref<CoinManager> first = CoinManager::Instance();
     ASSERT_TRUE(first);
-    first->AddCoins(250);
+    pay(250);
     e.loadScene("B");
     e.runFrames(3);
     EXPECT_TRUE(first);
@@ -222,7 +177,7 @@ TEST_F(CoinManagerTest, DestroyedLabelStopsFollowing) {
     r.e.destroy(t->gameObject());
     r.e.tick();
     EXPECT_EQ(w->OnCoinChanged.count(), 0);
-    w->AddCoins(5);
+    pay(5);
     EXPECT_EQ(w->currentCoins, 1005);
 }
 
@@ -234,7 +189,7 @@ TEST_F(CoinManagerTest, UnsubscribeByOwnerAndMethod) {
     w->OnCoinChanged.add(l, &Listener::Other);
     w->OnCoinChanged.remove(l, &Listener::OnCoins);
     w->OnCoinChanged.remove(l, &Listener::OnCoins);  // not there: nothing
-    w->AddCoins(1);
+    pay(1);
     EXPECT_EQ(l->heard, (std::vector<int>{-1001}));
 }
 
@@ -247,7 +202,7 @@ TEST_F(CoinManagerTest, FaultySubscriberDoesNotLoseTheSave) {
     r.e.tick();
     w->OnCoinChanged.add(l, &Listener::OnCoins);
     LogCapture log;
-    w->AddCoins(10);
+    pay(10);
     EXPECT_EQ(l->heard, (std::vector<int>{1010}));
     EXPECT_EQ(mem->getInt("CurrentCoins"), 1010);
     EXPECT_TRUE(log.contains(LogLevel::Error, "OnCoinChanged"));

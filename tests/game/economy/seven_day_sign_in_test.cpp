@@ -178,7 +178,11 @@ TEST_F(SevenDaySignInTest, DaySevenPaysTwoThousandOnceInARun) {
     EXPECT_TRUE(log.contains("奖励: 第七天特别奖励！"));
     EXPECT_TRUE(sealed(7));
     EXPECT_EQ(sign->currentDay, 7);
+    EXPECT_EQ(caption(), "已领取");
     days(1);
+    sign->UpdateSignInButton();
+    EXPECT_EQ(caption(), "已领取") << "all seven are claimed: nothing is offered on a later day either";
+    EXPECT_FALSE(sign->signInButton->interactable);
     press();  // the series is over: day 7 does not pay again
     EXPECT_EQ(coins(), 3000);
     EXPECT_EQ(store->getString("LastSignInDate"), "2024-02-04");
@@ -192,7 +196,9 @@ TEST_F(SevenDaySignInTest, RestartWithAllSevenClaimed) {
     EXPECT_EQ(caption(), "已领取");  // 5 days since the first claim, 7 needed
     days(2);
     open();
-    EXPECT_EQ(caption(), "领取");
+    // Seven days have passed, but there is nothing left to claim: it says so and takes no press.
+    EXPECT_EQ(caption(), "已领取");
+    EXPECT_FALSE(sign->signInButton->interactable);
     LogCapture log;
     press();
     EXPECT_EQ(coins(), 1000);
@@ -273,7 +279,7 @@ TEST_F(SevenDaySignInTest, TheClaimAndItsCoinsAreOneCommit) {
         if (c.claimedBefore) storeClaims(c.claimedBefore, "2024-01-01", "2024-01-06");
         open();
         store->commits.clear();
-        int before = coins();
+        int before = store->getInt("CurrentCoins", 1000);
         press();
         ASSERT_EQ(store->writesOf("CurrentCoins").size(), 1u);
         std::vector<std::string> keys = store->writesOf("CurrentCoins")[0];

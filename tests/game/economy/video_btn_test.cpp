@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "game/economy/VideoBtn.h"
 #include "support/shop_fixture.h"
 #include "engine/engine.h"
@@ -142,7 +143,7 @@ TEST_F(VideoBtnTest, NinetyNineCoinsOpenThePopupAndALaterPressStillUnlocks) {
     EXPECT_TRUE(store->commits.empty());
     EXPECT_TRUE(lock->activeSelf());
     EXPECT_FALSE(log.contains("金币不足"));  // the button checks first; the wallet is not asked
-    wallet->AddCoins(1);
+    ledger().pay(Purse::Coins, "test", 1);
     press(lock);
     EXPECT_EQ(wallet->currentCoins, 0);
     EXPECT_FALSE(lock->activeSelf());
@@ -192,21 +193,6 @@ TEST_F(VideoBtnTest, ALockWithoutAnItemPictureIsLoggedAndLeftAlone) {
     EXPECT_EQ(log.count(LogLevel::Error), 1);
     EXPECT_TRUE(lock->activeSelf());
     EXPECT_EQ(lock->getComponent<Button>()->onClick.listenerCount(), 0);
-}
-
-class CoinManagerSpendWithTest : public VideoBtnTest {};
-
-TEST_F(CoinManagerSpendWithTest, ShortBalanceChangesNothingAndSaysSo) {
-    scene(40);
-    e.tick();
-    store->commits.clear();
-    LogCapture log;
-    EXPECT_FALSE(wallet->SpendCoinsWith(41, SettingsStore::Batch().setInt("x", 1)));
-    EXPECT_TRUE(log.contains("金币不足"));
-    EXPECT_TRUE(store->commits.empty());
-    EXPECT_TRUE(wallet->SpendCoinsWith(40, SettingsStore::Batch().setInt("x", 1).deleteKey("y")));
-    EXPECT_EQ(wallet->currentCoins, 0);
-    EXPECT_EQ(store->commits.back(), (std::vector<std::string>{"CurrentCoins", "x", "y"}));
 }
 
 }  // namespace

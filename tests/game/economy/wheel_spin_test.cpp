@@ -6,6 +6,7 @@
 #include <map>
 
 #include "game/economy/CoinManager.h"
+#include "game/economy/Ledger.h"
 #include "game/economy/WheelSpin.h"
 #include "engine/engine.h"
 #include "engine/random.h"
@@ -16,7 +17,8 @@ namespace {
 
 TEST(WheelSpin, DrawBoundaries) {
     float total = WheelSpin::TotalWeight();
-    float firstTwo = WheelSpin::kWeights[0] + WheelSpin::kWeights[1];
+    const auto& weights = ledger().prices().wheelWeights;
+    float firstTwo = weights[0] + weights[1];
     struct Case {
         float r;
         int prize;
@@ -113,14 +115,37 @@ TEST_F(WheelSpinTest, ASlowSpinRunsDownToZeroAndStillPaysAtItsTime) {
     EXPECT_TRUE(isPrize(wallet->currentCoins - 1000));
 }
 
-TEST_F(WheelSpinTest, NoWalletIsAContainedFault) {
+TEST_F(WheelSpinTest, WithoutAWalletThePrizeIsStillStored) {
     e.destroy(wallet->gameObject());
     e.tick();
-    LogCapture log;
     wheel->StartSpinning(500, 0.5f);
     e.runSeconds(1);
     EXPECT_FALSE(wheel->isSpinning);
-    EXPECT_TRUE(log.contains(LogLevel::Error, "NullReference"));
+    EXPECT_TRUE(isPrize(ledger().balance(Purse::Coins) - 1000));
+}
+
+// A prize the store refuses is not celebrated: no coins fly to a counter that would not keep them.
+TEST_F(WheelSpinTest, APrizeTheStoreRefusesIsNeitherPaidNorCelebrated) {
+    Object* canvas = e.createObject("Canvas");
+    canvas->rect().setSizeDelta({1920, 1080});
+    wheelObj->setParent(canvas);
+    Object* counter = e.createObject("Counter", canvas);
+    auto* fx = e.createObject("Cheer", canvas)->addComponent<CelebrationEffect>();
+    fx->counter = counter;
+    wheel->celebration = fx;
+    e.tick();
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse);
+        static_cast<MemoryStore&>(e.store()).setFailWrites(refuse);
+        int before = wallet->currentCoins;
+        wheel->StartSpinning(500, 0.5f);
+        e.runSeconds(0.55);
+        EXPECT_EQ(fx->IsPlaying(), !refuse);
+        EXPECT_EQ(wallet->currentCoins == before, refuse);
+        Object* notice = canvas->findChild("SaveFailed");
+        EXPECT_EQ(notice && notice->activeInHierarchy(), refuse);
+        e.runSeconds(5);
+    }
 }
 
 }  // namespace

@@ -151,6 +151,30 @@ TEST_F(FinishedControllerTest, GetCompeletePaysFiveHundredOnceACard) {
     EXPECT_EQ(e.store().getInt("CurrentCoins"), 1500);
 }
 
+// On a full or read-only disk the card pays nothing and cheers nothing; once the store takes
+// writes again the same card pays, once.
+TEST_F(FinishedControllerTest, ARewardTheStoreRefusesIsNotCheeredAndCanBeCollectedAgain) {
+    auto* wallet = e.createObject("Wallet")->addComponent<CoinManager>();
+    StageScene s = buildStage(e);
+    int cheers = 0;
+    s.finishedCtl->onPaid.addListener(s.finishedCtl, [&] { ++cheers; });
+    e.tick();
+    auto& store = static_cast<MemoryStore&>(e.store());
+    store.setFailWrites(true);
+    LogCapture log;
+    s.finishedCtl->GetCompelete();
+    EXPECT_EQ(wallet->currentCoins, 1000);
+    EXPECT_EQ(cheers, 0);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "finished card"));
+    store.setFailWrites(false);
+    EXPECT_FALSE(store.hasKey("CurrentCoins"));
+    s.finishedCtl->GetCompelete();
+    s.finishedCtl->GetCompelete();
+    EXPECT_EQ(wallet->currentCoins, 1500);
+    EXPECT_EQ(store.getInt("CurrentCoins"), 1500);
+    EXPECT_EQ(cheers, 1);
+}
+
 TEST_F(FinishedControllerTest, ReloadButtonReloadsTheGameSceneWithAFreshFlow) {
     e.store().setInt("HasClickedStartButton", 1);
     e.registerScene("Game", [](Engine& en, Scene&) {

@@ -312,7 +312,7 @@ TEST_F(AdMoreTest, SignInClaimPaysTheDaysCoinsSingleOrDouble) {
     EXPECT_TRUE(find("签到/领取")->activeSelf());
     press(find("签到/领取/双倍领取"));
     EXPECT_EQ(pref("WEEK"), 3);
-    EXPECT_EQ(pref("DAY"), 5);
+    EXPECT_EQ(pref("DAY"), 20240305);  // the whole date
     EXPECT_EQ(pref("Coin"), 1 + 2 * 15);
     EXPECT_EQ(coinText->text, "31");
     EXPECT_FALSE(glow(2));
@@ -323,8 +323,43 @@ TEST_F(AdMoreTest, SignInClaimPaysTheDaysCoinsSingleOrDouble) {
     EXPECT_TRUE(log.contains("之前累计签到的天数 3"));
 }
 
+// "DAY" once held only the day of the month, so a claim on 5 February made 5 March the same day.
+// It holds the whole date now; an old value still reads as it did (the same day of the month is today).
+TEST_F(AdMoreTest, TheLastClaimsDateDecidesWhetherTodayIsANewDay) {
+    struct Case {
+        int day;
+        bool newDay;
+    } cases[] = {
+        {20240305, false},  // today
+        {20240205, true},   // the same day of last month
+        {20230305, true},   // a year ago
+        {20240304, true},   // yesterday
+        {5, false},         // the old form, the 5th
+        {4, true},          // the old form, the 4th
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        resetStatics();
+        store->setInt("WEEK", 3);
+        store->setInt("DAY", c.day);
+        LogCapture log;
+        build();
+        EXPECT_EQ(log.contains("isNewDay"), c.newDay);
+        EXPECT_EQ(glow(3), c.newDay);
+        // The panel opens by itself at a run's start only while today's claim is still to be made.
+        EXPECT_EQ(find("签到")->activeSelf(), c.newDay);
+        if (c.newDay) {
+            claimSignIn(3, false);
+            EXPECT_EQ(pref("WEEK"), 4);
+            EXPECT_EQ(pref("DAY"), 20240305);
+        }
+        e.destroy(panel);
+        e.tick();
+    }
+}
+
 TEST_F(AdMoreTest, SameDayOfTheMonthOffersNoClaim) {
-    // Claimed on the 5th of last month: the 5th of this month counts as the same day.
+    // An old day-of-month value that is today's: no second claim.
     store->setInt("WEEK", 3);
     store->setInt("DAY", 5);
     LogCapture log;
@@ -397,6 +432,61 @@ TEST_F(AdMoreTest, ASecondClaimAfterTheSeventhDayPaysNothing) {
     EXPECT_EQ(pref("WEEK"), 7);
     EXPECT_EQ(pref("Coin"), 35);
     EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+// On a full or read-only disk no star moves and nothing is cheered: not the sign-in, the raffle, the
+// incentive nor a stamina bought with stars.
+TEST_F(AdMoreTest, AClaimOrPurchaseTheStoreRefusesChangesNothingAndIsNotCheered) {
+    struct Case {
+        const char* what;
+        const char* press;
+        const char* success;  // shown after a stored claim
+    } cases[] = {
+        {"sign-in", "签到/领取/单倍领取", "签到/签到成功"},
+        {"raffle", "抽奖/领取/双倍领取", "抽奖/领取成功"},
+        {"incentive", "主页/金币/金币激励", nullptr},
+        {"stamina", "体力/Shop/金币体力", "体力/获得体力"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetStatics();
+        store->setInt("WEEK", 2);
+        store->setInt("DAY", 4);
+        store->setInt("Coin", 20);
+        store->setInt("TiLi", 5);
+        store->setInt("TiLiFirst", 1);
+        store->setString("beforeTime", std::to_string(AdMore::refillClockNow()));  // no refill now
+        build();
+        int cheers = 0;
+        ad->onStarsPaid.addListener(ad, [&] { ++cheers; });
+        press(find("抽奖/主抽奖/领取"));  // a drawn slot to claim
+        press(find("签到/主签到")->child(2)->findChild("guang"));
+        find("抽奖/领取")->setActive(true);  // the claim box, as the spin's stop shows it
+        find("体力")->setActive(true);      // the stamina shop, opened
+        store->setFailWrites(true);
+        LogCapture log;
+        press(find(c.press));
+        store->setFailWrites(false);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "没能保存"));
+        EXPECT_EQ(pref("Coin"), 20);
+        EXPECT_EQ(pref("WEEK"), 2);
+        EXPECT_EQ(pref("DAY"), 4);
+        EXPECT_EQ(pref("TiLi"), 5);
+        EXPECT_EQ(coinText->text, "20");
+        EXPECT_EQ(cheers, 0);
+        if (c.success) {
+            EXPECT_FALSE(find(c.success)->activeSelf());
+        }
+        // The store takes writes again: the same press pays, and is cheered where it is a claim.
+        press(find(c.press));
+        bool bought = std::string(c.what) == "stamina";
+        EXPECT_EQ(pref("Coin") > 20, !bought);
+        EXPECT_EQ(pref("TiLi"), bought ? 6 : 5);
+        EXPECT_EQ(coinText->text, std::to_string(pref("Coin")));
+        EXPECT_EQ(cheers, std::string(c.what) == "sign-in" || std::string(c.what) == "raffle" ? 1 : 0);
+        e.destroy(panel);
+        e.tick();
+    }
 }
 
 TEST_F(AdMoreTest, RaffleSlotTableCoversEveryDraw) {

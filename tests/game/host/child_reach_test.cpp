@@ -185,7 +185,8 @@ TEST(ChildReach, TheWalkerFindsEachKindOfOpenDoorAndTheGateClosesThem) {
     std::set<std::string> seen;
     auto open = walk(dir.string(), "Doors", 2, seen);
     ASSERT_EQ(open.size(), 2u) << (open.empty() ? "" : open[0]);
-    EXPECT_NE(open[0].find("/Canvas/Clean: calls the host (CleanPackageData)"), std::string::npos) << open[0];
+    // Without a host app clearing the data is the game's own: it deletes what is stored.
+    EXPECT_NE(open[0].find("/Canvas/Clean: deletes \"CurrentCoins\""), std::string::npos) << open[0];
     EXPECT_NE(open[1].find("/Canvas/Reset: deletes \"CurrentCoins\""), std::string::npos) << open[1];
     // The advert test asks for an advert, which without a host app is never sent: nothing to find.
 

@@ -172,6 +172,20 @@ TEST(JL2SpeedUp, EachPressPays800OnceItsAdvertIsReported) {
     EXPECT_EQ(s.coins(), before + 1600);
 }
 
+TEST(JL2SpeedUp, AnAdvertsRewardTheStoreRefusesIsNotShownAsPaid) {
+    SpeedUpScene s;
+    Object* canvas = s.e.createObject("Canvas");
+    canvas->rect().setSizeDelta({1920, 1080});
+    s.button->onClick.invoke();
+    static_cast<MemoryStore&>(s.e.store()).setFailWrites(true);
+    ADSS::Ins()->RVCallBack("");
+    EXPECT_EQ(s.coins(), 1000);
+    EXPECT_TRUE(s.log.contains(LogLevel::Error, "speed-up"));
+    Object* notice = canvas->findChild("SaveFailed");
+    ASSERT_NE(notice, nullptr) << "the child is told over the screen it is on";
+    EXPECT_TRUE(notice->activeInHierarchy());
+}
+
 TEST(JL2SpeedUp, NoCallBackNoCoins) {
     SpeedUpScene s;
     int before = s.coins();

@@ -44,7 +44,6 @@ TEST(HostMessages, OnlyTheHostsCallbacksOnTheirOwnComponentsAreTaken) {
     const std::string huge(Engine::kMaxMessageText + 1, 'a');
     const std::vector<Case> refused = {
         {"a wallet operation", "Wallet", "ClearCoins", ""},
-        {"a wallet operation with an argument", "Wallet", "AddCoins", "100000"},
         {"a button's press", "SpeedUp", "OnClick", ""},
         {"a bridge operation that is not its callback", "ADSS", "CleanPackageData", ""},
         {"the advert test", "ADSS", "ShowAD_Test", ""},

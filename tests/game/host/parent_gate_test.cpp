@@ -2,6 +2,8 @@
 // without a host app. Taps go through the engine's hit test, as a finger's would.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -60,13 +62,22 @@ struct GateWorld : HostWorld {
         jl::test::fingerDrag(e, from, to, steps, static_cast<int>(restSeconds / e.fixedStep() + 0.5));
     }
     ParentGatePanel* panel() { return ParentGatePanel::current(); }
-    Object* key(int digit) { return e.findByPath("/ParentGate/Box/Keys/" + std::to_string(digit)); }
-    // Taps the keys while the gate is open.
-    void answer(const std::vector<int>& digits) {
-        for (int d : digits) {
-            if (!panel()) return;
-            tap("/ParentGate/Box/Keys/" + std::to_string(d));
+    Object* key(const std::string& label) { return e.findByPath("/ParentGate/Box/Keys/" + label); }
+    Object* key(int digit) { return key(std::to_string(digit)); }
+    // Taps keys by their labels ("21=") while the gate is open.
+    void type(const std::string& labels) {
+        for (char c : labels) {
+            if (!panel() || panel()->resting) return;
+            tap(key(std::string(1, c)));
         }
+    }
+    void answerOne() { type(panel()->expectedKeys()); }
+    void answerAll() {
+        for (int i = 0; i < ParentGatePanel::kQuestions && panel() && !panel()->confirming; ++i) answerOne();
+    }
+    std::string shown(const std::string& path) {
+        Object* o = e.findByPath(path);
+        return o ? o->getComponent<Text>()->text : "(none)";
     }
 };
 
@@ -88,17 +99,31 @@ const std::vector<Press>& untidyPresses() {
     return presses;
 }
 
-TEST(ParentGate, TheButtonActsOnlyAfterTheThreeNumbersInOrder) {
+std::string digitsOf(const std::vector<int>& d) {
+    std::string s;
+    for (int x : d) s += std::to_string(x);
+    return s;
+}
+
+TEST(ParentGate, TheButtonActsOnlyAfterTwoSumsAreAnswered) {
     GateWorld w;
     w.tap(w.guarded);
     ASSERT_NE(w.panel(), nullptr);
     EXPECT_TRUE(w.ran.empty()) << "nothing runs before the answer";
-    std::vector<int> a = w.panel()->answer;
-    ASSERT_EQ(a.size(), 3u);
-    EXPECT_EQ(w.e.findByPath("/ParentGate/Box/Prompt")->getComponent<Text>()->text, ParentGatePanel::promptFor(a));
-    w.answer({a[0], a[1]});
-    EXPECT_TRUE(w.ran.empty());
-    w.answer({a[2]});
+    for (int q = 0; q < ParentGatePanel::kQuestions; ++q) {
+        ASSERT_NE(w.panel(), nullptr);
+        auto f = w.panel()->factors;
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(w.shown("/ParentGate/Box/Question"), ParentGatePanel::questionFor(f));
+        EXPECT_EQ(w.shown("/ParentGate/Box/Step"), std::to_string(q + 1) + "/2");
+        EXPECT_EQ(digitsOf(w.panel()->answer), std::to_string(f[0] * f[1]));
+        std::string keys = w.panel()->expectedKeys();
+        w.type(keys.substr(0, 1));
+        EXPECT_EQ(w.shown("/ParentGate/Box/Typed/Digits"), keys.substr(0, 1) + (keys.size() == 3 ? " _" : ""))
+            << "what is typed shows";
+        w.type(keys.substr(1));
+        EXPECT_EQ(w.ran.empty(), q + 1 < ParentGatePanel::kQuestions) << q;
+    }
     EXPECT_EQ(w.ran, (std::vector<std::string>{"bound", "added"})) << "every handler, once, in its order";
     w.e.tick();
     EXPECT_EQ(w.panel(), nullptr);
@@ -107,36 +132,42 @@ TEST(ParentGate, TheButtonActsOnlyAfterTheThreeNumbersInOrder) {
     EXPECT_NE(w.panel(), nullptr) << "each press asks again";
 }
 
-TEST(ParentGate, AnyWrongTryClosesItWithoutActing) {
+TEST(ParentGate, AnyWrongTryClosesItAndSaysItIsForGrownUps) {
     struct Case {
         std::string what;
         std::function<void(GateWorld&)> tryWrong;
-        int wrongTries;  // counted towards the rest: a key pressed; leaving by the shade or Close is not
+        bool counted;  // a wrong try, with its card; leaving by the shade or Close is neither
+    };
+    auto wrongAnswer = [](GateWorld& w) {
+        int v = std::stoi(digitsOf(w.panel()->answer));
+        return std::to_string(v == 81 ? 80 : v + 1) + "=";
     };
     std::vector<Case> cases = {
-        {"a wrong first number",
-         [](GateWorld& w) {
-             int wrong = w.panel()->answer[0] % 9 + 1;
-             w.answer({wrong});
+        {"a wrong answer", [&](GateWorld& w) { w.type(wrongAnswer(w)); }, true},
+        {"the factors typed as they stand",
+         [](GateWorld& w) { w.type(std::to_string(w.panel()->factors[0]) + std::to_string(w.panel()->factors[1]) + "="); }, true},
+        {"= before any digit", [](GateWorld& w) { w.type("="); }, true},
+        {"a third digit", [](GateWorld& w) { w.type("123"); }, true},
+        {"the first sum right, the second wrong",
+         [&](GateWorld& w) {
+             w.answerOne();
+             w.type(wrongAnswer(w));
          },
-         1},
-        {"the right numbers in another order",
-         [](GateWorld& w) { w.answer({w.panel()->answer[1], w.panel()->answer[0], w.panel()->answer[2]}); }, 1},
-        {"the first number twice", [](GateWorld& w) { w.answer({w.panel()->answer[0], w.panel()->answer[0]}); }, 1},
-        {"the shade beside the box", [](GateWorld& w) { w.tap(Vec2{900, -500}); }, 0},
-        {"the close button", [](GateWorld& w) { w.tap("/ParentGate/Box/Close"); }, 0},
+         true},
+        {"the shade beside the box", [](GateWorld& w) { w.tap(Vec2{930, -520}); }, false},
+        {"the close button", [](GateWorld& w) { w.tap("/ParentGate/Box/Close"); }, false},
     };
-    // Each untidy press, on the right first key and, after two right taps, on the right last one.
+    // Each untidy press, on the right first key and on "=" after the right digits.
     for (const Press& p : untidyPresses()) {
         cases.push_back({std::string(p.what) + " on the right first key",
-                         [&p](GateWorld& w) { p.on(w, w.key(w.panel()->answer[0])); }, 1});
-        cases.push_back({std::string(p.what) + " on the right last key",
+                         [&p](GateWorld& w) { p.on(w, w.key(w.panel()->answer[0])); }, true});
+        cases.push_back({std::string(p.what) + " on = after the right digits",
                          [&p](GateWorld& w) {
-                             auto a = w.panel()->answer;
-                             w.answer({a[0], a[1]});
-                             p.on(w, w.key(a[2]));
+                             std::string k = w.panel()->expectedKeys();
+                             w.type(k.substr(0, k.size() - 1));
+                             p.on(w, w.key("="));
                          },
-                         1});
+                         true});
     }
     for (auto& c : cases) {
         GateWorld w;
@@ -144,10 +175,23 @@ TEST(ParentGate, AnyWrongTryClosesItWithoutActing) {
         ASSERT_NE(w.panel(), nullptr) << c.what;
         c.tryWrong(w);
         w.e.tick();
-        EXPECT_EQ(w.panel(), nullptr) << c.what;
         EXPECT_TRUE(w.ran.empty()) << c.what;
         EXPECT_EQ(w.otherClicks, 0) << c.what;
-        EXPECT_EQ(ParentGatePanel::wrongTries, c.wrongTries) << c.what;
+        EXPECT_EQ(ParentGatePanel::wrongTries, c.counted ? 1 : 0) << c.what;
+        if (!c.counted) {
+            EXPECT_EQ(w.panel(), nullptr) << c.what;
+            continue;
+        }
+        // The card: in words and with a picture; no keys; a tap anywhere closes it.
+        ASSERT_NE(w.panel(), nullptr) << c.what;
+        EXPECT_TRUE(w.panel()->resting && w.panel()->wrong) << c.what;
+        EXPECT_EQ(w.shown("/ParentGate/Box/Title"), "这是给大人用的") << c.what;
+        EXPECT_NE(w.e.findByPath("/ParentGate/Box/Picture"), nullptr) << c.what;
+        EXPECT_EQ(w.e.findByPath("/ParentGate/Box/Keys"), nullptr) << c.what;
+        w.tap(Vec2{0, 0});
+        w.e.tick();
+        EXPECT_EQ(w.panel(), nullptr) << c.what;
+        EXPECT_TRUE(w.ran.empty()) << c.what;
     }
 }
 
@@ -163,8 +207,13 @@ TEST(ParentGate, AnAdultsOrdinaryTapsPassAtTheFirstTry) {
                           Case{"taps of 0.4 s", {0, 0}, 0, 0.4}}) {
         GateWorld w;
         w.tap(w.guarded);
-        ASSERT_NE(w.panel(), nullptr);
-        for (int d : std::vector<int>(w.panel()->answer)) w.press(w.centre(w.key(d)), w.centre(w.key(d)) + c.wobble, c.steps, c.rest);
+        for (int q = 0; q < ParentGatePanel::kQuestions; ++q) {
+            ASSERT_NE(w.panel(), nullptr);
+            for (char k : w.panel()->expectedKeys()) {
+                Object* o = w.key(std::string(1, k));
+                w.press(w.centre(o), w.centre(o) + c.wobble, c.steps, c.rest);
+            }
+        }
         EXPECT_EQ(w.ran.size(), 2u) << c.what;
         EXPECT_EQ(ParentGatePanel::wrongTries, 0) << c.what;
     }
@@ -175,15 +224,19 @@ TEST(ParentGate, ItsExpectedAnswerNamesTheKeysToTapForTheQuestionShown) {
     EXPECT_EQ(w.gate->expectedAnswer(), "") << "no gate open";
     w.gate->confirm = "要把金币重置为1000吗？";
     w.tap(w.guarded);
-    std::string labels = w.gate->expectedAnswer();
-    ASSERT_EQ(labels.size(), 3u);
-    // Found by their captions, as a finger finds them, the keys pass the gate.
-    for (char c : labels) {
-        Object* hit = nullptr;
-        for (int d = 1; d <= 9; ++d)
-            if (w.key(d)->findChild("Caption")->getComponent<Text>()->text == std::string(1, c)) hit = w.key(d);
-        ASSERT_NE(hit, nullptr) << c;
-        w.tap(hit);
+    for (int q = 0; q < ParentGatePanel::kQuestions; ++q) {
+        std::string labels = w.gate->expectedAnswer();
+        ASSERT_GE(labels.size(), 2u);
+        EXPECT_EQ(labels.back(), '=');
+        // Found by their captions, as a finger finds them, the keys pass the gate.
+        Object* keys = w.e.findByPath("/ParentGate/Box/Keys");
+        for (char c : labels) {
+            Object* hit = nullptr;
+            for (int k = 0; k < keys->childCount(); ++k)
+                if (keys->child(k)->findChild("Caption")->getComponent<Text>()->text == std::string(1, c)) hit = keys->child(k);
+            ASSERT_NE(hit, nullptr) << c;
+            w.tap(hit);
+        }
     }
     w.e.tick();
     ASSERT_NE(w.panel(), nullptr);
@@ -191,7 +244,7 @@ TEST(ParentGate, ItsExpectedAnswerNamesTheKeysToTapForTheQuestionShown) {
     EXPECT_EQ(w.gate->expectedAnswer(), "") << "the second question has no keys";
     w.tap("/ParentGate/Box/No");
     w.e.tick();
-    // The lock card of a resting gate asks nothing either.
+    // The card of a resting gate asks nothing either.
     ParentGatePanel::restsUntil = w.e.time() + 60;
     w.tap(w.guarded);
     ASSERT_NE(w.panel(), nullptr);
@@ -203,7 +256,7 @@ TEST(ParentGate, ThreeWrongTriesRestTheGateForAMinuteThenAnAdultPasses) {
     GateWorld w;
     // Three wrong tries of three kinds, each in a gate of its own: the count outlives the openings.
     const std::vector<std::function<void()>> wrongs = {
-        [&] { w.answer({w.panel()->answer[0] % 9 + 1}); },
+        [&] { w.type("="); },
         [&] { untidyPresses()[0].on(w, w.key(w.panel()->answer[0])); },
         [&] { untidyPresses()[2].on(w, w.key(w.panel()->answer[0])); },
     };
@@ -214,18 +267,23 @@ TEST(ParentGate, ThreeWrongTriesRestTheGateForAMinuteThenAnAdultPasses) {
         ASSERT_FALSE(w.panel()->resting);
         wrongs[i]();
         w.e.tick();
-        EXPECT_EQ(w.panel(), nullptr) << "the child sees the gate close";
+        ASSERT_NE(w.panel(), nullptr);
+        EXPECT_TRUE(w.panel()->wrong) << "the child sees it is for grown-ups";
+        EXPECT_EQ(w.e.findByPath("/ParentGate/Box/Lock") != nullptr, i + 1 == wrongs.size()) << "the lock with the third";
+        w.panel()->Close();
+        w.e.tick();
     }
     EXPECT_TRUE(ParentGatePanel::isResting());
     double restedAt = w.e.time();
 
-    // While it rests a guarded button shows the lock card: no keys, and any tap closes it.
+    // While it rests a guarded button shows the card with the lock: no keys, and any tap closes it.
     for (Vec2 on : {Vec2{0, 0}, Vec2{900, -500}, Vec2{200, -160}}) {
         w.tap(w.guarded);
         ASSERT_NE(w.panel(), nullptr);
         EXPECT_TRUE(w.panel()->resting);
         EXPECT_EQ(w.e.findByPath("/ParentGate/Box/Keys"), nullptr);
         EXPECT_NE(w.e.findByPath("/ParentGate/Box/Lock"), nullptr);
+        EXPECT_EQ(w.shown("/ParentGate/Box/Prompt"), "请等一会儿再试");
         w.tap(on);
         w.e.tick();
         EXPECT_EQ(w.panel(), nullptr) << on.x << "," << on.y;
@@ -243,7 +301,7 @@ TEST(ParentGate, ThreeWrongTriesRestTheGateForAMinuteThenAnAdultPasses) {
     w.tap(w.guarded);
     ASSERT_NE(w.panel(), nullptr);
     ASSERT_FALSE(w.panel()->resting);
-    w.answer(w.panel()->answer);
+    w.answerAll();
     EXPECT_EQ(w.ran.size(), 2u) << "after the rest a right answer passes";
 }
 
@@ -252,92 +310,118 @@ TEST(ParentGate, APassStartsTheCountAgain) {
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < ParentGatePanel::kTriesBeforeRest - 1; ++i) {
             w.tap(w.guarded);
-            w.answer({w.panel()->answer[0] % 9 + 1});
+            w.type("=");
+            w.panel()->Close();
+            w.e.tick();
         }
         w.tap(w.guarded);
         ASSERT_NE(w.panel(), nullptr);
         EXPECT_FALSE(w.panel()->resting) << round;
-        w.answer(w.panel()->answer);
+        w.answerAll();
         EXPECT_EQ(ParentGatePanel::wrongTries, 0);
     }
     EXPECT_EQ(w.ran.size(), 6u);
 }
 
-TEST(ParentGate, ARandomChildGetsThreeTriesAMinuteAndUntidyPressesNeverAnswer) {
-    // Ten minutes of a child pressing at random: the guarded button, the keys (a tap, a hold, a drag
-    // off), the box and the shade, as fast as a finger goes.
+// A child pressing at random through the hit test: mostly the gate's keys and its close button
+// (what looks pressable), sometimes anywhere, a fifth of the presses untidy (held, or sliding off).
+// Each sum shown ends answered, as a wrong try, or closed (shade, close button). A minute holds at
+// most three wrong tries before the minute's rest, so the chance of passing within a minute is at
+// most 3 * P(both sums right) / P(wrong try), measured here per sum.
+TEST(ParentGate, ARandomChildPassesWithinAMinuteLessThanOnceInTenThousand) {
     GateWorld w;
-    std::mt19937 rng(7);
+    std::mt19937 rng(28);
     auto uni = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    int questions = 0, untidyOnTheRightKey = 0;
-    bool asked = false;
-    while (w.e.time() < 600) {
+    const std::vector<std::string> labels = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "="};
+    long sums = 0, right = 0, wrong = 0, closed = 0, untidyRight = 0;
+    const long kSums = 6000;
+    while (sums < kSums) {
+        ParentGatePanel::restsUntil = 0;  // the rest is the minute's limit, counted above; here, sums
+        w.tap(w.guarded);
         ParentGatePanel* p = w.panel();
-        if (!p) {
-            asked = false;
-            w.tap(w.guarded);
-            continue;
+        ASSERT_NE(p, nullptr);
+        int before = p->progress;
+        int triesBefore = ParentGatePanel::wrongTries;
+        ++sums;
+        // Press until this sum is over: answered (the next one shows, or the gate passed), wrong, closed.
+        for (int presses = 0; presses < 200; ++presses) {
+            p = w.panel();
+            if (!p || p->resting || p->progress != before) break;
+            int r = uni(20);
+            if (r == 0) {
+                w.tap(Vec2{float(uni(1920) - 960), float(uni(1080) - 540)});
+            } else if (r == 1) {
+                w.tap("/ParentGate/Box/Close");
+            } else {
+                Object* k = w.key(labels[static_cast<size_t>(uni(11))]);
+                if (r < 17) w.tap(k);
+                else untidyPresses()[static_cast<size_t>(uni(static_cast<int>(untidyPresses().size())))].on(w, k);
+            }
         }
-        if (!p->resting && !asked) {
-            asked = true;
-            ++questions;
-        }
-        int r = uni(10);
-        if (p->resting || r == 9) {
-            w.tap(Vec2{float(uni(1800) - 900), float(uni(1000) - 500)});
-            continue;
-        }
-        int digit = uni(9) + 1;
-        bool right = !p->resting && digit == p->answer[static_cast<size_t>(p->progress)];
-        if (r < 5) {
-            w.tap(w.key(digit));
+        p = w.panel();
+        if (p && !p->resting && p->progress != before) {
+            ++right;
+            if (p->progress == ParentGatePanel::kQuestions) ++untidyRight;  // cannot: the gate would have passed
+        } else if (ParentGatePanel::wrongTries != triesBefore || (p && p->wrong)) {
+            ++wrong;
         } else {
-            untidyPresses()[static_cast<size_t>(uni(static_cast<int>(untidyPresses().size())))].on(w, w.key(digit));
-            if (right) ++untidyOnTheRightKey;
+            ++closed;
         }
+        // Begin the next sum from a fresh opening.
+        if (w.panel()) w.panel()->Close();
+        w.e.tick();
+        ParentGatePanel::wrongTries = 0;
+        w.ran.clear();
     }
-    EXPECT_TRUE(w.ran.empty()) << "passed after " << questions << " questions";
-    EXPECT_LE(questions, ParentGatePanel::kTriesBeforeRest * (600 / 60 + 1));
-    EXPECT_GT(questions, 20) << "the child kept trying";
-    EXPECT_GT(untidyOnTheRightKey, 0);
+    ASSERT_EQ(untidyRight, 0);
+    // One sum right: a rough 99.9 % upper bound on its chance (Poisson), and the wrong tries' share.
+    double q = (static_cast<double>(right) + 3.1 * std::sqrt(static_cast<double>(right) + 1) + 3) / static_cast<double>(sums);
+    double wShare = static_cast<double>(wrong) / static_cast<double>(sums);
+    double perMinute = ParentGatePanel::kTriesBeforeRest * q * q / wShare;
+    std::printf("random child: %ld sums, %ld right, %ld wrong, %ld closed; one sum right < %.2e; "
+                "passing within a minute < %.2e (1 in %.0f)\n",
+                sums, right, wrong, closed, q, perMinute, 1 / perMinute);
+    EXPECT_LT(perMinute, 1e-4);
+    EXPECT_GT(wrong, sums / 2) << "the child mostly presses keys";
+}
 
-    // Untidy presses on exactly the right keys, in the right order, never answer either.
+TEST(ParentGate, UntidyPressesOnExactlyTheRightKeysNeverAnswer) {
     for (const Press& p : untidyPresses()) {
         GateWorld g;
         g.tap(g.guarded);
-        std::vector<int> a = g.panel()->answer;
-        for (int d : a)
-            if (g.panel()) p.on(g, g.key(d));
+        for (char k : g.panel()->expectedKeys())
+            if (g.panel() && !g.panel()->resting) p.on(g, g.key(std::string(1, k)));
         EXPECT_TRUE(g.ran.empty()) << p.what;
+        EXPECT_EQ(g.panel()->progress, 0) << p.what;
     }
 }
 
-TEST(ParentGate, EachOpeningDrawsThreeDifferentNumbersAndShufflesTheKeys) {
+TEST(ParentGate, EachSumIsTwoNumbersFromThreeToNineWhoseAnswerNoKeyOrDigitOfItShows) {
     GateWorld w;
-    std::set<std::vector<int>> answers;
-    std::set<std::vector<std::string>> layouts;
-    for (int i = 0; i < 40; ++i) {
+    std::set<std::vector<int>> pairs;
+    for (int i = 0; i < 200; ++i) {
         w.tap(w.guarded);
         ASSERT_NE(w.panel(), nullptr);
-        auto a = w.panel()->answer;
-        EXPECT_EQ(std::set<int>(a.begin(), a.end()).size(), 3u);
-        for (int d : a) EXPECT_TRUE(d >= 1 && d <= 9) << d;
-        answers.insert(a);
-        Object* keys = w.e.findByPath("/ParentGate/Box/Keys");
-        std::vector<std::string> order;
-        std::set<std::string> digits;
-        for (int k = 0; k < keys->childCount(); ++k) {
-            order.push_back(keys->child(k)->name());
-            digits.insert(keys->child(k)->findChild("Caption")->getComponent<Text>()->text);
-        }
-        EXPECT_EQ(digits.size(), 9u) << "every digit has its key, labelled with itself";
-        layouts.insert(order);
+        auto f = w.panel()->factors;
+        for (int x : f) EXPECT_TRUE(x >= 3 && x <= 9) << x;
+        pairs.insert(f);
         w.panel()->Close();
         w.e.tick();
     }
-    EXPECT_GT(answers.size(), 30u);
-    EXPECT_GT(layouts.size(), 30u);
-    EXPECT_EQ(ParentGatePanel::promptFor({3, 7, 1}), "请依次点按：三、七、一");
+    EXPECT_GT(pairs.size(), 40u) << "of the 49";
+    // No sum's answer can be copied from what it shows: its digits are never the factors' in order.
+    for (int a = 3; a <= 9; ++a)
+        for (int b = 3; b <= 9; ++b) EXPECT_NE(std::to_string(a * b), std::to_string(a) + std::to_string(b));
+    EXPECT_EQ(ParentGatePanel::questionFor({7, 3}), "7 × 3 = ?");
+    // The keypad: ten digits and =, each labelled with itself.
+    w.tap(w.guarded);
+    Object* keys = w.e.findByPath("/ParentGate/Box/Keys");
+    std::set<std::string> captions;
+    for (int k = 0; k < keys->childCount(); ++k) {
+        EXPECT_EQ(keys->child(k)->findChild("Caption")->getComponent<Text>()->text, keys->child(k)->name());
+        captions.insert(keys->child(k)->name());
+    }
+    EXPECT_EQ(captions.size(), 11u);
 }
 
 TEST(ParentGate, TheGateCoversEverythingAndASecondPressOpensNoSecondGate) {
@@ -382,9 +466,9 @@ TEST(ParentGate, TheSecondQuestion) {
         ASSERT_NE(w.panel(), nullptr);
         if (c.askAdult) {
             EXPECT_FALSE(w.panel()->confirming);
-            w.answer(w.panel()->answer);
+            w.answerAll();
             w.e.tick();
-            ASSERT_NE(w.panel(), nullptr) << "the question follows the numbers";
+            ASSERT_NE(w.panel(), nullptr) << "the question follows the sums";
         }
         EXPECT_TRUE(w.panel()->confirming);
         EXPECT_EQ(w.e.findByPath("/ParentGate/Box/Prompt")->getComponent<Text>()->text, "要把金币重置为1000吗？");
@@ -439,10 +523,17 @@ protected:
         ASSERT_NE(panel(), nullptr);
     }
     void answer() {
-        for (int d : std::vector<int>(panel()->answer)) tap("/ParentGate/Box/Keys/" + std::to_string(d));
+        for (int q = 0; q < ParentGatePanel::kQuestions && panel(); ++q)
+            for (char k : panel()->expectedKeys()) tap("/ParentGate/Box/Keys/" + std::string(1, k));
         e.runSeconds(0.5);
     }
     Vec2 keyAt(int digit) { return centre(at("/ParentGate/Box/Keys/" + std::to_string(digit))); }
+    void closeCard() {
+        ASSERT_NE(panel(), nullptr);
+        EXPECT_TRUE(panel()->wrong);
+        tap("/ParentGate/Box");
+        e.tick();
+    }
 };
 
 TEST_F(DrawerGate, AnAdultOpensTheDrawerAtTheFirstTry) {
@@ -457,12 +548,14 @@ TEST_F(DrawerGate, AfterThreeWrongTriesOnlyTheLockShowsForAMinute) {
     openGate();
     Vec2 k = keyAt(panel()->answer[0]);
     dragAt(k, k + Vec2{2, 1}, 3, 60);
+    closeCard();
     openGate();
     k = keyAt(panel()->answer[0]);
     dragAt(k, k + Vec2{0, 300});
+    closeCard();
     openGate();
-    tap("/ParentGate/Box/Keys/" + std::to_string(panel()->answer[0] % 9 + 1));
-    e.tick();
+    tap("/ParentGate/Box/Keys/=");
+    closeCard();
     EXPECT_EQ(panel(), nullptr);
     EXPECT_FALSE(drawerOpen());
 

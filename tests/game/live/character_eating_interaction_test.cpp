@@ -122,6 +122,20 @@ TEST_F(CharacterEatingInteractionTest, MatchedRequestPaysExactlyOnceOnTheFirstFr
     EXPECT_EQ(totalBites(), 0);  // paid without any bite
 }
 
+// A wish's coins the store refuses are not cheered, and the show goes on.
+TEST_F(CharacterEatingInteractionTest, AMatchedRequestTheStoreRefusesIsNotCheered) {
+    build(1);
+    int cheers = 0;
+    show->onRequestMatched.addListener(show, [&] { ++cheers; });
+    static_cast<MemoryStore&>(e.store()).setFailWrites(true);
+    LogCapture log;
+    open();
+    e.runSeconds(1);
+    EXPECT_EQ(wallet->currentCoins, 1000);
+    EXPECT_EQ(cheers, 0);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "viewer's wish"));
+}
+
 TEST_F(CharacterEatingInteractionTest, UnmatchedToppingPaysNothing) {
     build(1, "jelly_a", "top_b");
     LogCapture log;

@@ -1,6 +1,7 @@
 // The comment feed: pool, schedule, rise/hold/fade, reuse, and the bubble's sizing and reveal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/engine.h"
@@ -113,6 +114,34 @@ TEST_F(LiveCommentTest, BubbleRisesToTheTargetHoldsThenFadesAndReturnsToThePool)
     e.runSeconds(0.5);
     EXPECT_FALSE(b->activeSelf());
     EXPECT_EQ(feed->pooledCount(), 20);
+}
+
+// A bubble rises to the same height as the one before it, which still lingers there: the younger
+// one pushes it up instead of covering it, frame after frame, at the feed's own pace.
+TEST_F(LiveCommentTest, BubblesInFlightNeverCoverEachOther) {
+    build(true);
+    float height = 0;
+    for (int frame = 0; frame < 60 * 12; ++frame) {
+        e.tick();
+        auto bubbles = inFlight();
+        for (Object* b : bubbles) {
+            auto* bg = b->getComponent<Comment>()->backgroundImage.get();
+            height = bg->rect().size().y;
+        }
+        std::vector<float> ys;
+        for (Object* b : bubbles) ys.push_back(b->rect().localPosition().y);
+        std::sort(ys.begin(), ys.end());
+        for (size_t i = 1; i < ys.size(); ++i)
+            ASSERT_GE(ys[i] - ys[i - 1], height + LiveComment::kBubbleGap - 1e-3) << "frame " << frame;
+    }
+    EXPECT_GT(height, 0);
+    // Alone, a bubble still rises to the target and no further.
+    feed->cancelInvoke();
+    e.runSeconds(5);
+    feed->ShowComment("alone", "a");
+    e.runSeconds(3.1);
+    ASSERT_EQ(inFlight().size(), 1u);
+    EXPECT_NEAR(inFlight()[0]->rect().localPosition().y, top->rect().worldPosition().y, 1e-3);
 }
 
 TEST_F(LiveCommentTest, ReusedBubbleStartsAtFullAlphaAndTheStartPositionOldestFirst) {

@@ -1,12 +1,15 @@
 // The reward celebration: coins fly to the counter and are gone when it ends, the counter's number
-// counts up to the balance without overwriting a newer one, the sounds play once each, and the
-// pieces never take a tap meant for the button under them.
+// counts up to the balance through the label's owner (never over a newer balance), the sounds play
+// once each, and the pieces never take a tap meant for the button under them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/audio_recorder.h"
+#include "game/economy/CoinManager.h"
+#include "game/economy/CoinUIManager.h"
+#include "game/economy/Ledger.h"
 #include "game/panels/CelebrationEffect.h"
 #include "support/workshop_test_util.h"
 
@@ -28,7 +31,9 @@ protected:
         reward->addComponent<Button>();
         counter = make("Counter", nullptr, {400, 250}, {160, 60});
         amount = counter->addComponent<Text>();
-        amount->text = "1500";
+        e.store().setInt("CurrentCoins", 1500);
+        e.createObject("Wallet")->addComponent<CoinManager>();
+        counter->addComponent<CoinUIManager>()->coinText = amount;
         fx = with<CelebrationEffect>("Celebration");  // made last: drawn on top
         fx->origin = reward;
         fx->counter = counter;
@@ -64,10 +69,13 @@ TEST_F(CelebrationEffectTest, CoinsFlyToTheCounterAndTheEffectEndsWithTheBalance
     EXPECT_EQ(audio.played, (std::vector<std::string>{"sfx_cheer", "sfx_coins"}));  // one clink, not eight
 }
 
-TEST_F(CelebrationEffectTest, ANewerBalanceWrittenDuringTheFlightIsKept) {
+TEST_F(CelebrationEffectTest, ANewerBalanceDuringTheFlightIsCountedToo) {
     fx->PlayAmount(500);
     e.runSeconds(0.3);
-    amount->text = "2300";  // the wallet changed again meanwhile
+    ledger().pay(Purse::Coins, "lucky wheel", 800);  // the wallet changed again meanwhile
+    int shown = std::stoi(amount->text);
+    EXPECT_GE(shown, 1800);
+    EXPECT_LT(shown, 2300);
     e.runSeconds(3);
     EXPECT_EQ(amount->text, "2300");
 }
@@ -82,12 +90,15 @@ TEST_F(CelebrationEffectTest, ASecondRewardWhileCountingDoesNotCountTheCoinsAgai
     EXPECT_EQ(finished, 1);
 }
 
-TEST_F(CelebrationEffectTest, ACounterThatShowsNoNumberIsLeftAsItIs) {
-    amount->text = "---";
+TEST_F(CelebrationEffectTest, ACounterNoWalletLabelOwnsIsLeftAsItIs) {
+    Text* other = make("Other", nullptr, {-400, 250}, {160, 60})->addComponent<Text>();
+    other->text = "---";
+    fx->counterText = other;
     fx->PlayAmount(500);
-    EXPECT_EQ(amount->text, "---");
+    EXPECT_EQ(other->text, "---");
+    EXPECT_EQ(amount->text, "1500");
     e.runSeconds(3);
-    EXPECT_EQ(amount->text, "---");
+    EXPECT_EQ(other->text, "---");
     EXPECT_EQ(finished, 1);
 }
 

@@ -10,14 +10,33 @@ namespace {
 
 class MakeJellyControllerTest : public test::WorkshopTest {};
 
-TEST_F(MakeJellyControllerTest, StepZeroFillsTheBarOnceAndLogsTheStepEveryFrame) {
+TEST_F(MakeJellyControllerTest, StepZeroFillsTheBarOnceAndLogsEachStepOnceNotEveryFrame) {
     e.tick();
     EXPECT_EQ(content->childCount(), 3);
     EXPECT_EQ(button(0)->getComponent<Image>() != nullptr, true);
     e.runFrames(3);
     EXPECT_EQ(content->childCount(), 3);
-    EXPECT_EQ(countLines("当前步骤: 选盘子"), 4);
+    EXPECT_EQ(countLines("当前步骤: 选盘子"), 1);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(content->child(i)->findChild("Lock")->activeSelf());
+    mj->SetButtonStep(MakeJellyController::ButtonStep::水果);
+    e.runFrames(3);
+    EXPECT_EQ(countLines("当前步骤: 水果"), 1);
+    mj->SetButtonStep(MakeJellyController::ButtonStep::选盘子);
+    e.runFrames(2);
+    EXPECT_EQ(countLines("当前步骤: 选盘子"), 2);  // back to it: logged again
+}
+
+// The game scene nests the workshop: asking to keep it would only warn at every load.
+TEST(MakeJellyControllerNested, ANestedControllerStaysInItsSceneWithoutAWarning) {
+    test::Fresh fresh;
+    LogCapture lc;
+    Engine en;
+    Object* canvas = en.createObject("Canvas");
+    Object* o = en.createObject("Workshop", canvas);
+    o->addComponent<MakeJellyController>();
+    en.tick();
+    EXPECT_FALSE(lc.contains("keepAcrossLoads")) ;
+    EXPECT_EQ(o->parent(), canvas);
 }
 
 TEST_F(MakeJellyControllerTest, TheFourthItemAndLaterShowTheirLock) {

@@ -19,19 +19,17 @@ TEST(FrontEndOptions, TheWindowParsesAndRejects) {
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.frames, 10);
     EXPECT_TRUE(o.mute);
-    EXPECT_TRUE(parse(FrontEnd::Window, {"--bench", "300", "--bench-clear", "200"}, &o, &err)) << err;
-    EXPECT_EQ(o.bench, 300);
-    EXPECT_EQ(o.benchClear, 200);
     EXPECT_EQ(o.gl, "auto");
     for (const char* path : {"glx", "egl", "auto"}) {
         EXPECT_TRUE(parse(FrontEnd::Window, {"--gl", path}, &o, &err)) << err;
         EXPECT_EQ(o.gl, path);
     }
     for (auto bad : std::vector<std::vector<std::string>>{{"--size", "640"}, {"--size", "10x10"}, {"--frames", "-1"},
-                                                          {"--seed"}, {"--bogus"}, {"--bench", "0"},
-                                                          {"--bench-clear"}, {"--bench-clear", "x"},
+                                                          {"--seed"}, {"--bogus"},
+                                                          // the benches' own, not the game's
+                                                          {"--bench", "300"}, {"--bench-clear", "200"},
                                                           {"--gl"}, {"--gl", "GLX"}, {"--gl", "vulkan"},
-                                                          {"--dump-frame"}, {"--headless"}, {"--tab", "t"}}) {
+                                                          {"--dump-frame", "d"}, {"--headless"}, {"--tab", "t"}}) {
         FrontEndOptions w;
         EXPECT_FALSE(parse(FrontEnd::Window, bad, &w, &err)) << bad[0];
         EXPECT_FALSE(err.empty());

@@ -9,6 +9,7 @@ set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(pwd)
 JL_WINDOW_LIB=1 . "$root/tests/platform/desktop/window_test.sh"
+shot_set=flush
 need_xvfb window_flush_test
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

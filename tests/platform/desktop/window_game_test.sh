@@ -9,10 +9,11 @@ bin=$1
 root=$(pwd)
 script="$root/tests/platform/desktop/window_game.jlw"
 if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "window_game_test: xvfb-run is not installed (scripts/test installs it): skipped"
-    exit 77
+    . "$root/tests/support/skip.sh"
+    jl_skip "window_game_test: xvfb-run is not installed (scripts/test installs it)"
 fi
 JL_WINDOW_LIB=1 . "$root/tests/platform/desktop/window_test.sh"
+shot_set=game
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # The game's scenes with the helping hand's wait cut from 4 s to 1.5 s (its setting in the scene
