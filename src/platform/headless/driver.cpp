@@ -3,6 +3,7 @@
 #include "platform/headless/driver.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -18,6 +19,9 @@ Driver::Driver(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
     SystemClock real;
     int64_t now = real.nowUnixMillis();
     clock_ = std::make_shared<FixedClock>(now, real.utcOffsetMinutesAt(now));
+    // With a zone named (TZ), every instant gets that zone's offset then, as the window's clock
+    // gives it: the refill clock's 1970 term and the daylight-saving nights come out the same.
+    if (const char* tz = std::getenv("TZ"); tz && *tz) clock_->followSystemZone(true);
     installedClock_ = std::make_unique<ScopedDeviceClock>(clock_);
     rebaseClock();
     logSink_ = Log::addSink([this](const LogLine& l) {
