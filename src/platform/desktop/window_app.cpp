@@ -102,7 +102,8 @@ bool WindowApp::openWindow(std::string* error) {
         return false;
     }
     if (opt_.glFlush != "auto") backend_->setEarlyFlush(opt_.glFlush == "early");
-    Log::info(jl::format("GL renderer: {0}; the frame is flushed {1}", GlesBackend::rendererName(),
+    Log::info(jl::format("GL renderer: {0} ({1} profile); the frame is flushed {2}", GlesBackend::rendererName(),
+                         backend_->profile().name,
                          backend_->earlyFlush() ? "early (the clear and the first draw at once)" : "at the swap"));
     return true;
 }
