@@ -20,7 +20,7 @@ TYPES = {
     ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
     ".data": "application/octet-stream", ".json": "application/json", ".webmanifest": "application/manifest+json",
     ".png": "image/png", ".webp": "image/webp", ".ogg": "audio/ogg", ".otf": "font/otf", ".svg": "image/svg+xml",
-    ".css": "text/css; charset=utf-8", ".txt": "text/plain; charset=utf-8",
+    ".css": "text/css; charset=utf-8", ".txt": "text/plain; charset=utf-8", ".po": "text/plain; charset=utf-8",
 }
 HASHED = re.compile(r"\.[0-9a-f]{10}\.[A-Za-z0-9]+$")
 IMMUTABLE = "public, max-age=31536000, immutable"

@@ -186,7 +186,11 @@ int SystemClock::utcOffsetMinutesAt(int64_t unixMillis) {
 FixedClock::FixedClock(const DateTime& local, int utcOffsetMinutes)
     : now_(local.toEpochMillis() - utcOffsetMinutes * 60000LL), offset_(utcOffsetMinutes) {}
 
-void FixedClock::set(const DateTime& local) { now_ = local.toEpochMillis() - offset_ * 60000LL; }
+int FixedClock::utcOffsetMinutesAt(int64_t unixMillis) {
+    return zone_ ? SystemClock().utcOffsetMinutesAt(unixMillis) : offset_;
+}
+
+void FixedClock::set(const DateTime& local) { now_ = zone_ ? fromLocal(local) : local.toEpochMillis() - offset_ * 60000LL; }
 
 namespace {
 std::shared_ptr<DeviceClock>& currentClock() {

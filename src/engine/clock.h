@@ -76,7 +76,8 @@ public:
     int utcOffsetMinutesAt(int64_t unixMillis) override;
 };
 
-// A settable instant with one UTC offset applied to every instant.
+// A settable instant with one UTC offset applied to every instant, or, following the system's
+// zone, the offset the system's zone rules (TZ included) give each instant, 1970's too.
 class FixedClock : public DeviceClock {
 public:
     explicit FixedClock(int64_t unixMillis = 0, int utcOffsetMinutes = 0) : now_(unixMillis), offset_(utcOffsetMinutes) {}
@@ -84,16 +85,19 @@ public:
     FixedClock(const DateTime& local, int utcOffsetMinutes);
 
     int64_t nowUnixMillis() override { return now_; }
-    int utcOffsetMinutesAt(int64_t) override { return offset_; }
+    int utcOffsetMinutesAt(int64_t unixMillis) override;
 
     void set(int64_t unixMillis) { now_ = unixMillis; }
-    void set(const DateTime& local);  // at the current offset
+    void set(const DateTime& local);  // at the current offset, or when the zone rules have it
     void setUtcOffsetMinutes(int minutes) { offset_ = minutes; }
+    void followSystemZone(bool on) { zone_ = on; }
+    bool followsSystemZone() const { return zone_; }
     void advance(int64_t ms) { now_ += ms; }
 
 private:
     int64_t now_;
     int offset_;
+    bool zone_ = false;
 };
 
 // The process-wide clock; a SystemClock until replaced. nullptr restores a SystemClock.

@@ -134,6 +134,7 @@ TEST(Monkey, TheWatchingChildAndTheParentGoDeep) {
     } cases[] = {
         {"the hand's steps make a jelly and finish the show", "1", 1, 0, "finishedCard", 400},
         {"and the card's coins are collected", "1", 1, 0, "cardCoins", 400},
+        {"the hand shows what the viewer wished for", "1", 1, 0, "matchedWish", 600},
         {"the hand's ingredients win the tea shop", "TeaShop", 1, 0, "teaShopFinish", 400},
         {"the parent answers the consent past the gate", "Splash", 0, 1, "hub", 120},
         {"the parent opens the drawer past the gate", "Home", 0, 1, "drawer", 300},

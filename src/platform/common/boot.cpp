@@ -1,5 +1,9 @@
 #include "platform/common/boot.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 
@@ -16,6 +20,12 @@
 #include "scene/scene_file.h"
 
 namespace jl {
+
+void tuneAllocator() {
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 0);
+#endif
+}
 
 void bootSettings(const FrontEndOptions& o) {
     if (!o.ipEndpoint.empty()) appSettings().ipEndpoint = o.ipEndpoint;
@@ -87,6 +97,12 @@ void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& d
         if (t.setLanguage(*choice)) return;
         Log::warning("no table for the language " + *choice);
     }
+}
+
+bool bootMuted(Engine& engine, bool forced) { return forced || engine.store().getInt(kMuteKey, 0) == 1; }
+
+void keepMuted(Engine& engine, bool muted) {
+    if (!engine.store().setInt(kMuteKey, muted ? 1 : 0)) Log::error("the sound setting was not kept");
 }
 
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front) {

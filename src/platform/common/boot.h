@@ -20,6 +20,10 @@ class SpriteAtlas;
 class TrueTypeFont;
 
 // The options' process settings (the address lookup, the CA file) and the random seed (bootSeed).
+// The allocator set for loading scenes, first thing in main: glibc's fast bins off. A large scene
+// file's parsed tree frees tens of thousands of small nodes at once, and with fast bins every
+// free that coalesces into a large chunk swept all of them again (a fifth of a 20,000-object load).
+void tuneAllocator();
 void bootSettings(const FrontEndOptions& o);
 unsigned long long bootSeed(const FrontEndOptions& o);  // the one given, or the clock's
 
@@ -54,6 +58,12 @@ void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& d
 // What the window and the page tell the parent at the start when saved values were lost to damage
 // that no copy could repair (in the current language).
 std::string storeDamagedNotice();
+
+// Mute (every sound), kept in the store ("Mute" = 1) when the player changes it; `forced` (--mute)
+// mutes this run without keeping it.
+inline constexpr const char* kMuteKey = "Mute";
+bool bootMuted(Engine& engine, bool forced);
+void keepMuted(Engine& engine, bool muted);
 
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);

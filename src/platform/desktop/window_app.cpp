@@ -15,6 +15,7 @@
 #include "engine/audio.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
+#include "engine/i18n.h"
 #include "platform/common/boot.h"
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
@@ -101,7 +102,8 @@ bool WindowApp::openWindow(std::string* error) {
         return false;
     }
     if (opt_.glFlush != "auto") backend_->setEarlyFlush(opt_.glFlush == "early");
-    Log::info(jl::format("GL renderer: {0}; the frame is flushed {1}", GlesBackend::rendererName(),
+    Log::info(jl::format("GL renderer: {0} ({1} profile); the frame is flushed {2}", GlesBackend::rendererName(),
+                         backend_->profile().name,
                          backend_->earlyFlush() ? "early (the clear and the first draw at once)" : "at the swap"));
     return true;
 }
@@ -135,7 +137,8 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
 
     BootServices services;
     // A scripted run keeps the player's saved game out of it unless a store is named.
-    std::string storePath = !o.store.empty() ? o.store : o.script.empty() ? defaultStorePath() : "";
+    // So does a recording: it starts from a fresh game, as its replay does.
+    std::string storePath = !o.store.empty() ? o.store : o.script.empty() && o.record.empty() ? defaultStorePath() : "";
     if (!storePath.empty()) {
         auto store = SqliteStore::open(storePath);
         alreadyOpen_ = store->inUse();
@@ -155,7 +158,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     if (o.adverts) hostConfig.adverts = true;
     host_ = std::make_shared<StandInHost>(*engine_, hostConfig);
     host_->onOverlayChanged = [f = &front_](const StandInHost::Overlay* panel) {
-        f->panelText = panel ? panel->text : std::string();
+        f->panelText = panel ? tr(panel->text) : std::string();
     };
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);
@@ -164,7 +167,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());
-    setMuted(o.mute);
+    setMuted(bootMuted(*engine_, o.mute));
 
     if (alreadyOpen_) return showAlreadyOpen();
     std::string dir = o.scenes.empty() ? root + "/assets/scenes" : o.scenes;
@@ -174,7 +177,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
         *error = "no scenes in " + dir;
         return false;
     }
-    if (o.script.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
+    if (o.script.empty() && o.record.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
     if (storeDamaged_) {  // until a tap
         front_.noticeText = storeDamagedNotice();
         Log::warning("saved values were lost to damage; the window tells the parent so until a tap");
@@ -236,6 +239,7 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
 }
 
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
+    if (recorder_) return recordPointer(out);
     queuePointer(engine_->input(), out, [this](Vec2 world) {
         if (!front_.noticeText.empty()) {
             front_.noticeText.clear();
@@ -247,6 +251,7 @@ void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
         }
         if (front_.muteButtonRect(*renderer_).contains(world)) {
             setMuted(!(audio_ && audio_->muted()));
+            keepMuted(*engine_, audio_ && audio_->muted());
             return true;
         }
         return false;
@@ -265,10 +270,15 @@ bool WindowApp::pumpEvents() {
             case SDL_KEYUP: {
                 if (ev.key.repeat) break;
                 bool down = ev.type == SDL_KEYDOWN;
-                if (down && ev.key.keysym.sym == SDLK_m) setMuted(!(audio_ && audio_->muted()));
+                if (down && ev.key.keysym.sym == SDLK_m) {
+                    setMuted(!(audio_ && audio_->muted()));
+                    keepMuted(*engine_, audio_ && audio_->muted());
+                }
                 if (down && ev.key.keysym.sym == SDLK_ESCAPE && host_->overlay()) host_->dismissOverlay();
                 Key k = mapKey(ev.key.keysym.sym);
-                if (k != Key::None && !scripted) {
+                if (recorder_) {
+                    if (down && k != Key::None) recordKey(k);
+                } else if (k != Key::None && !scripted) {
                     if (down) engine_->input().queueKeyDown(k);
                     else engine_->input().queueKeyUp(k);
                 }
@@ -293,7 +303,9 @@ bool WindowApp::pumpEvents() {
                 SDL_GetMouseState(&mx, &my);
                 // SDL counts a turn away from the user as positive; the game's wheel scrolls on then.
                 float dy = static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? ev.wheel.y : -ev.wheel.y);
-                engine_->input().queueWheel(toWorld({static_cast<float>(mx), static_cast<float>(my)}), dy);
+                Vec2 at = toWorld({static_cast<float>(mx), static_cast<float>(my)});
+                if (recorder_) recordWheel(at, dy);
+                else engine_->input().queueWheel(at, dy);
                 break;
             }
             case SDL_FINGERDOWN:

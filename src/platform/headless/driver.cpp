@@ -3,6 +3,7 @@
 #include "platform/headless/driver.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -18,6 +19,9 @@ Driver::Driver(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
     SystemClock real;
     int64_t now = real.nowUnixMillis();
     clock_ = std::make_shared<FixedClock>(now, real.utcOffsetMinutesAt(now));
+    // With a zone named (TZ), every instant gets that zone's offset then, as the window's clock
+    // gives it: the refill clock's 1970 term and the daylight-saving nights come out the same.
+    if (const char* tz = std::getenv("TZ"); tz && *tz) clock_->followSystemZone(true);
     installedClock_ = std::make_unique<ScopedDeviceClock>(clock_);
     rebaseClock();
     logSink_ = Log::addSink([this](const LogLine& l) {
@@ -148,6 +152,9 @@ const Driver::Command Driver::kCommands[] = {
     {"get", 1, 1, "get REF", &Driver::cmdGet},
     {"expect", 3, 3, "expect REF ==|!= VALUE", &Driver::cmdExpect},
     {"pref", 1, 1, "pref KEY", &Driver::cmdPref},
+    {"expect-scene", 1, 1, "expect-scene NAME", &Driver::cmdExpectScene},
+    {"expect-pref", 2, 3, "expect-pref KEY int|text VALUE, or expect-pref KEY none", &Driver::cmdExpectPref},
+    {"expect-prefs", 1, 1, "expect-prefs COUNT", &Driver::cmdExpectPrefs},
     {"setpref", 3, 3, "setpref KEY int|text VALUE", &Driver::cmdSetPref},
     {"delpref", 1, 1, "delpref KEY", &Driver::cmdDelPref},
     {"echo", 0, kAnyWords, nullptr, &Driver::cmdEcho},

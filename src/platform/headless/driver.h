@@ -48,7 +48,9 @@ public:
     // Also print every log line as it is written.
     void setEchoLog(bool on) { echoLog_ = on; }
     // Sets the device clock from "2024-02-04T10:00:00+08:00" (an offset-less time keeps the
-    // current offset). False when the text is not a date-time.
+    // current offset). With TZ set, the clock follows that zone: the text names the instant (an
+    // offset-less one in the zone's local time) and each instant gets the zone's offset then.
+    // False when the text is not a date-time.
     bool setNow(std::string_view iso);
     FixedClock& clock() { return *clock_; }
 
@@ -146,6 +148,10 @@ private:
     void cmdCall(const Words& w);
     void cmdHost(const Words& w);
     void cmdHostCalls(const Words& w);
+    // The state a recorded session ended in (driver_state.cpp).
+    void cmdExpectScene(const Words& w);
+    void cmdExpectPref(const Words& w);
+    void cmdExpectPrefs(const Words& w);
     void cmdPref(const Words& w);
     void cmdSetPref(const Words& w);
     void cmdDelPref(const Words& w);

@@ -32,8 +32,14 @@ bool Driver::setNow(std::string_view iso) {
     int offset = 0;
     auto dt = DateTime::parseIso(iso, &offset);
     if (!dt) return false;
-    if (hasExplicitOffset(iso)) clock_->setUtcOffsetMinutes(offset);
-    clock_->set(*dt);
+    if (!hasExplicitOffset(iso)) {
+        clock_->set(*dt);  // the zone's local time, or at the offset kept
+    } else if (clock_->followsSystemZone()) {
+        clock_->set(dt->toEpochMillis() - offset * 60000LL);  // the instant; the zone gives the offsets
+    } else {
+        clock_->setUtcOffsetMinutes(offset);
+        clock_->set(*dt);
+    }
     rebaseClock();
     return true;
 }

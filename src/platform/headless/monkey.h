@@ -47,7 +47,7 @@ struct MonkeyOptions {
     // hand shows. The parent: the share that start a stretch of adult play (the parental gate
     // answered, the drawer opened and used); an open gate is answered at adultAnswerShare.
     double guideShare = 0.15;
-    double adultShare = 0.02;
+    double adultShare = 0.04;
     double adultAnswerShare = 0.6;
 };
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/i18n.h"
+#include "game/flow/PlayTimeLimit.h"
 #include "game/host/GameDataReset.h"
 #include "game/host/ParentGate.h"
 #include "game/host/PolicyText.h"
@@ -109,7 +110,9 @@ struct Walk : jl::test::GameSceneTest {
         };
         ParentGatePanel::ask([] {});
         scanPanel("the gate");
-        for (auto& q : confirms) {
+        // Each scan() finds the scene's gates again: ask each question once, from a copy.
+        std::set<std::string> questions(confirms.begin(), confirms.end());
+        for (const std::string& q : questions) {
             ParentGatePanel::askAgain(q, [] {});
             scanPanel("the gate's second question");
         }
@@ -119,6 +122,12 @@ struct Walk : jl::test::GameSceneTest {
         ParentGatePanel::ask([] {});
         scanPanel("the resting gate");
         ParentGatePanel::restsUntil = 0;
+        if (auto* limit = PlayTimeLimit::current()) {
+            limit->ShowGoodbye();
+            where = "the goodbye";
+            scan();
+            limit->Dismiss();
+        }
         for (const char* s : {GameDataNotice::kCleared, GameDataNotice::kCancelled, GameDataNotice::kFailed}) {
             GameDataNotice::show(s);
             where = "the parents' notice";
