@@ -109,7 +109,9 @@ struct Walk : jl::test::GameSceneTest {
         };
         ParentGatePanel::ask([] {});
         scanPanel("the gate");
-        for (auto& q : confirms) {
+        // A copy: each scan adds the questions it sees again, which would move the list's texts.
+        const std::vector<std::string> asked = confirms;
+        for (auto& q : asked) {
             ParentGatePanel::askAgain(q, [] {});
             scanPanel("the gate's second question");
         }
