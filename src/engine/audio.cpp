@@ -29,6 +29,11 @@ void AudioSource::stop() {
     if (g_audio) g_audio->stop(this);
 }
 
+void AudioSource::setVolume(float v) {
+    volume = v;
+    if (playing_ && g_audio) g_audio->setVolume(this, v);
+}
+
 void AudioSource::playOneShot(const AudioClip& c) {
     if (g_audio && !mute && c) g_audio->play(c.name, false, volume, nullptr);
 }

@@ -14,6 +14,7 @@ public:
     virtual ~AudioOutput() = default;
     virtual void play(const std::string& clip, bool loop, float volume, const void* source) = 0;
     virtual void stop(const void* source) = 0;
+    virtual void setVolume(const void* source, float volume) {}  // a playing source's, from now on
 };
 void setAudioOutput(AudioOutput* out);  // nullptr: silent
 // A one-shot sound not tied to a source (an animation's event); nothing without an output.
@@ -34,6 +35,7 @@ public:
     void play();
     void stop();
     void playOneShot(const AudioClip& clip);
+    void setVolume(float v);  // also what is playing now
     void onCreated() override;
     void onDisabled() override;
 

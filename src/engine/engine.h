@@ -107,6 +107,7 @@ public:
     void destroy(Component* c);
     Object* instantiate(const Object& original, Object* parent);
     void keepAcrossLoads(Object* o);  // roots only; a nested object logs a warning
+    void bringKeptToFront(Object* o);  // a kept root drawn, and hit, above the other kept roots
 
     // First component of T (tree order, kept objects last) whose object is active in the hierarchy.
     template <class T>

@@ -189,6 +189,13 @@ void Engine::keepAcrossLoads(Object* o) {
     attachRoot(std::move(owned), kept_.get());
 }
 
+void Engine::bringKeptToFront(Object* o) {
+    auto& roots = kept_->roots;
+    auto it = std::find_if(roots.begin(), roots.end(), [o](auto& r) { return r.get() == o; });
+    if (it == roots.end() || it + 1 == roots.end()) return;
+    std::rotate(it, it + 1, roots.end());
+}
+
 Object* Engine::findActiveObject(std::string_view name) const {
     Object* found = nullptr;
     forEachRoot([&](Object& r) {

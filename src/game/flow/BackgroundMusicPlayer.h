@@ -1,4 +1,6 @@
-// Loops the background music on the audio source of its own object from start-up on.
+// Loops the background music on the audio source of its own object from start-up on, unless the
+// player stopped the music ("Music" = 0 in the store, kept across starts). The optional buttons
+// show which way it is: `musicOnButton` while it plays, `musicOffButton` while it is stopped.
 #pragma once
 
 #include "engine/assets.h"
@@ -13,14 +15,22 @@ public:
     AudioClip backgroundMusic;   // = none
     Ref<AudioSource> audioSource;  // = the audio source of this object, taken at start
 
+    static constexpr const char* kMusicKey = "Music";
+    Ref<Object> musicOnButton;   // = none
+    Ref<Object> musicOffButton;  // = none
+
     void onStart() override;
-    void StopBackgroundMusic();
+    void StopBackgroundMusic();  // and keeps it stopped
+    void PlayBackgroundMusic();  // and keeps it playing
 
     template <class B>
     static void reflect(B& t) {
         t.field("backgroundMusic", &BackgroundMusicPlayer::backgroundMusic)
             .readonly("audioSource", &BackgroundMusicPlayer::audioSource)
-            .op("StopBackgroundMusic", &BackgroundMusicPlayer::StopBackgroundMusic);
+            .field("musicOnButton", &BackgroundMusicPlayer::musicOnButton)
+            .field("musicOffButton", &BackgroundMusicPlayer::musicOffButton)
+            .op("StopBackgroundMusic", &BackgroundMusicPlayer::StopBackgroundMusic)
+            .op("PlayBackgroundMusic", &BackgroundMusicPlayer::PlayBackgroundMusic);
     }
 };
 

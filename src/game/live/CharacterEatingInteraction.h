@@ -40,6 +40,7 @@ public:
     void RemoveJellyFromInteraction(JellyCtrl* jelly);
     // Whether the jelly touches the target area in use, as a bite needs.
     bool IsOnTarget(JellyCtrl& jelly);
+    bool isEating() const { return isTrigger; }  // an eat cycle runs
 
     void onCreated() override;
     void onStart() override;

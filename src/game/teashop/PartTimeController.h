@@ -16,6 +16,7 @@ namespace jl {
 class PartTimeController : public Component {
     JL_COMPONENT(PartTimeController)
 public:
+    bool orderInProgress() const { return slotIndex > 0; }  // an order begun and not judged yet
     static constexpr int kOrderSize = 3;    // items in an order, ingredients in the shop
     static constexpr int kWinningCount = 8; // correct orders that close the shop
     static constexpr int kPraiseCount = 4;  // correct orders that earn the praise

@@ -89,6 +89,12 @@ void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& d
     }
 }
 
+bool bootMuted(Engine& engine, bool forced) { return forced || engine.store().getInt(kMuteKey, 0) == 1; }
+
+void keepMuted(Engine& engine, bool muted) {
+    if (!engine.store().setInt(kMuteKey, muted ? 1 : 0)) Log::error("the sound setting was not kept");
+}
+
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front) {
     renderer.clearColor = Color{0.12f, 0.1f, 0.16f, 1};
     renderer.setAtlas(std::move(atlas));

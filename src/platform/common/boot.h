@@ -55,6 +55,12 @@ void bootLanguage(Engine& engine, const FrontEndOptions& o, const std::string& d
 // that no copy could repair (in the current language).
 std::string storeDamagedNotice();
 
+// Mute (every sound), kept in the store ("Mute" = 1) when the player changes it; `forced` (--mute)
+// mutes this run without keeping it.
+inline constexpr const char* kMuteKey = "Mute";
+bool bootMuted(Engine& engine, bool forced);
+void keepMuted(Engine& engine, bool muted);
+
 // The renderer the window and the page draw with: their clear colour, the atlas and the mute button.
 void bootRenderer(Renderer& renderer, std::shared_ptr<SpriteAtlas> atlas, FrontOverlays& front);
 // The game font for the renderer, and its metrics for the engine's text layout (the window loads it

@@ -110,6 +110,14 @@ void SdlAudio::stop(const void* source) {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::setVolume(const void* source, float volume) {
+    if (!device_ || !source) return;
+    SDL_LockAudioDevice(device_);
+    for (Voice& v : voices_)
+        if (v.source == source) v.volume = std::clamp(volume, 0.f, 1.f);
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlAudio::setMuted(bool m) {
     if (!device_) {
         muted_ = m;

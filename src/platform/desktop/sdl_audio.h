@@ -26,6 +26,7 @@ public:
     bool open() const { return device_ != 0; }
     void play(const std::string& clip, bool loop, float volume, const void* source) override;
     void stop(const void* source) override;
+    void setVolume(const void* source, float volume) override;
     void setMuted(bool m);
     bool muted() const { return muted_; }
     int voices() const;

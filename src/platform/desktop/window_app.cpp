@@ -164,7 +164,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
 
     audio_ = std::make_unique<SdlAudio>(root + "/assets/sounds");
     setAudioOutput(audio_.get());
-    setMuted(o.mute);
+    setMuted(bootMuted(*engine_, o.mute));
 
     if (alreadyOpen_) return showAlreadyOpen();
     std::string dir = o.scenes.empty() ? root + "/assets/scenes" : o.scenes;
@@ -247,6 +247,7 @@ void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
         }
         if (front_.muteButtonRect(*renderer_).contains(world)) {
             setMuted(!(audio_ && audio_->muted()));
+            keepMuted(*engine_, audio_ && audio_->muted());
             return true;
         }
         return false;
@@ -265,7 +266,10 @@ bool WindowApp::pumpEvents() {
             case SDL_KEYUP: {
                 if (ev.key.repeat) break;
                 bool down = ev.type == SDL_KEYDOWN;
-                if (down && ev.key.keysym.sym == SDLK_m) setMuted(!(audio_ && audio_->muted()));
+                if (down && ev.key.keysym.sym == SDLK_m) {
+                    setMuted(!(audio_ && audio_->muted()));
+                    keepMuted(*engine_, audio_ && audio_->muted());
+                }
                 if (down && ev.key.keysym.sym == SDLK_ESCAPE && host_->overlay()) host_->dismissOverlay();
                 Key k = mapKey(ev.key.keysym.sym);
                 if (k != Key::None && !scripted) {

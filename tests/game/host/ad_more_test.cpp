@@ -358,6 +358,20 @@ TEST_F(AdMoreTest, TheLastClaimsDateDecidesWhetherTodayIsANewDay) {
     }
 }
 
+// A quick double tap on the claim box, or the box opened again by other means, pays one claim a day.
+TEST_F(AdMoreTest, TwoClaimsOnOneDayPayOnce) {
+    store->setInt("WEEK", 2);
+    store->setInt("DAY", 20240304);
+    store->setInt("Coin", 0);
+    build();
+    claimSignIn(2, false);
+    EXPECT_EQ(pref("Coin"), 15);
+    find("签到/领取")->setActive(true);
+    press(find("签到/领取/双倍领取"));
+    EXPECT_EQ(pref("WEEK"), 3);
+    EXPECT_EQ(pref("Coin"), 15);
+}
+
 TEST_F(AdMoreTest, SameDayOfTheMonthOffersNoClaim) {
     // An old day-of-month value that is today's: no second claim.
     store->setInt("WEEK", 3);

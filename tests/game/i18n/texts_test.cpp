@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/i18n.h"
+#include "game/flow/PlayTimeLimit.h"
 #include "game/host/GameDataReset.h"
 #include "game/host/ParentGate.h"
 #include "game/host/PolicyText.h"
@@ -121,6 +122,12 @@ struct Walk : jl::test::GameSceneTest {
         ParentGatePanel::ask([] {});
         scanPanel("the resting gate");
         ParentGatePanel::restsUntil = 0;
+        if (auto* limit = PlayTimeLimit::current()) {
+            limit->ShowGoodbye();
+            where = "the goodbye";
+            scan();
+            limit->Dismiss();
+        }
         for (const char* s : {GameDataNotice::kCleared, GameDataNotice::kCancelled, GameDataNotice::kFailed}) {
             GameDataNotice::show(s);
             where = "the parents' notice";

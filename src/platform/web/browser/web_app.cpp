@@ -201,6 +201,8 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     services.web = a.web;
     bootServices(*a.engine, std::move(services));
     bootLanguage(*a.engine, o, "/assets/i18n", o.locale);
+    a.audio.setMuted(bootMuted(*a.engine, false));
+    a.front.muted = a.audio.muted();
     setAudioOutput(&a.audio);
 
     std::string dir = o.scenes.empty() ? "/assets/scenes" : o.scenes;
@@ -263,6 +265,7 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
     jl::queuePointer(app->engine->input(), events, [](jl::Vec2 w) {
         if (!app->front.muteButtonRect(*app->renderer).contains(w)) return false;
         jl::setMuted(!app->audio.muted());
+        jl::keepMuted(*app->engine, app->audio.muted());
         return true;
     });
     return kind == 0 && !events.empty();
