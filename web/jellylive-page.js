@@ -611,6 +611,8 @@
         return ask("batch", Object.keys(values).map(function (k) { return k + "=" + values[k]; }).join(",")).ok;
       },
       dieAfter: function (writes) { return ask("die-after", String(writes)).ok; },
+      clearStore: function () { return ask("clear").ok; },
+      notice: function () { return ask("notice").value; },
       log: function () { return ask("log"); },
       state: function () { return ask("state"); },
       heapBytes: function () { return game && game.HEAP8 ? game.HEAP8.length : 0; },

@@ -3,10 +3,14 @@
 #include "scene/scene_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -121,7 +125,7 @@ TEST(SceneFormat, AKeyGivenTwiceOrBrokenJsonIsRefused) {
 // ---------------------------------------------------------------- files and folders
 
 class SceneFormatFiles : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         dir = fs::path(JL_BINARY_DIR) / "scene_format_test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
@@ -199,6 +203,90 @@ TEST_F(SceneFormatFiles, AFileThatDoesNotParseIsReportedAndLeftAsItIs) {
     }
     EXPECT_EQ(read("good.json"), canonical(kGood)) << "the good file is formatted all the same";
     EXPECT_EQ(listing(), (std::vector<std::string>{"broken.json", "good.json", "templates", "twice.json"}));
+}
+
+// What a rewrite keeps of the file it replaces: its mode, its owner and group (where this process
+// may give them), a symbolic link to it; a file with other hard links is refused and left as it is.
+struct KeptFile {
+    const char* name;
+    std::function<void(SceneFormatFiles&)> setUp;  // on a.json, which holds kGood
+    int status;                                     // of --format a.json
+    bool rewritten;
+    std::function<void(SceneFormatFiles&)> check;
+};
+
+class SceneFormatKeeps : public SceneFormatFiles, public ::testing::WithParamInterface<KeptFile> {
+public:
+    struct stat of(const std::string& name) const {
+        struct stat st{};
+        ::lstat(path(name).c_str(), &st);
+        return st;
+    }
+};
+
+TEST_P(SceneFormatKeeps, WhatTheRewriteKeeps) {
+    write("a.json", kGood);
+    GetParam().setUp(*this);
+    EXPECT_EQ(format({path("a.json")}), GetParam().status) << err.str();
+    EXPECT_EQ(read("a.json"), GetParam().rewritten ? canonical(kGood) : kGood);
+    GetParam().check(*this);
+    for (auto& n : listing()) EXPECT_EQ(n.find(".fmt"), std::string::npos) << "left behind: " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneFormat, SceneFormatKeeps,
+    ::testing::Values(
+        KeptFile{"Mode", [](SceneFormatFiles& t) { ::chmod(t.path("a.json").c_str(), 0640); }, 0, true,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_EQ(static_cast<SceneFormatKeeps&>(t).of("a.json").st_mode & 07777, 0640u);
+                 }},
+        KeptFile{"OwnerAndGroup",
+                 [](SceneFormatFiles& t) {
+                     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+                     ASSERT_EQ(::chown(t.path("a.json").c_str(), 65534, 65534), 0);
+                 },
+                 0, true,
+                 [](SceneFormatFiles& t) {
+                     auto st = static_cast<SceneFormatKeeps&>(t).of("a.json");
+                     EXPECT_EQ(st.st_uid, 65534u);
+                     EXPECT_EQ(st.st_gid, 65534u);
+                 }},
+        KeptFile{"HardLinkIsRefused",
+                 [](SceneFormatFiles& t) { fs::create_hard_link(t.path("a.json"), t.path("templates/other.json")); },
+                 1, false,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_NE(t.err.str().find("has 2 hard links"), std::string::npos) << t.err.str();
+                     EXPECT_EQ(static_cast<SceneFormatKeeps&>(t).of("a.json").st_nlink, 2u);
+                 }},
+        KeptFile{"SymbolicLinkIsFollowed",
+                 [](SceneFormatFiles& t) {
+                     fs::rename(t.path("a.json"), t.path("real.json"));
+                     fs::create_symlink("real.json", t.path("a.json"));
+                 },
+                 0, true,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_TRUE(fs::is_symlink(t.path("a.json")));
+                     EXPECT_EQ(t.read("real.json"), canonical(kGood));
+                 }}),
+    [](const ::testing::TestParamInfo<KeptFile>& i) { return std::string(i.param.name); });
+
+TEST_F(SceneFormatFiles, TemporaryFilesOfAKilledRunGoAtTheNextRun) {
+    write("a.json", canonical(kGood));  // nothing to rewrite: the folder is cleaned all the same
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = ".a.json.fmt" + std::to_string(dead) + "-0.tmp";
+    const std::string live = ".a.json.fmt" + std::to_string(::getppid()) + "-0.tmp";  // a run still going
+    write(stale, "half");
+    write(live, "being written");
+    write(".a.json.fmtx-0.tmp", "not one of ours");
+    write("notes.fmt1-0.tmp.txt", "not one of ours");
+    EXPECT_EQ(format({"--check", path("a.json")}), 0);
+    EXPECT_TRUE(fs::exists(path(stale))) << "--check writes nothing";
+    EXPECT_EQ(format({path("a.json")}), 0);
+    std::vector<std::string> kept{".a.json.fmtx-0.tmp", live, "a.json", "notes.fmt1-0.tmp.txt", "templates"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listing(), kept);
 }
 
 TEST_F(SceneFormatFiles, BadUsageIsStatusTwo) {

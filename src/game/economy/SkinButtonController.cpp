@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "game/flow/UIManager.h"
+#include "game/panels/SaveFailedNotice.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -129,25 +130,35 @@ void SkinButtonController::OnSkinButtonClicked(const std::string& skinName) {
 void SkinButtonController::SaveSkin() {
     if (selectedSkinName.empty()) return;
     const std::string skin = selectedSkinName;
+    int p = characterSkinController->GetActivePlayerIndex();
+    const char* key = p == 2 ? CharacterSkinController::kSaveKey2 : CharacterSkinController::kSaveKey1;
+    const char* other = p == 2 ? CharacterSkinController::kSaveKey1 : CharacterSkinController::kSaveKey2;
+    // The choice is written together so a kill never leaves both characters' keys, or neither.
+    SettingsStore::Batch choice = SettingsStore::Batch().setString(key, skin).deleteKey(other);
     if (!owned(skin)) {
         if (ledger().balance(Purse::Coins) < skinPrice) {
             Log::warning("金币不足，无法购买皮肤");
             UIManager::Instance()->ShowNotEnoughMoneyPopup();
             return;
         }
-        // The price and the owned mark land in one commit.
-        if (!ledger().paid(Purse::Coins, "skin " + skin, -skinPrice, SettingsStore::Batch().setInt(skin, 1), gameObject())) {
+        // The price, the owned mark and the choice land in one commit: a skin paid for is worn.
+        SettingsStore::Batch purchase = SettingsStore::Batch().setInt(skin, 1);
+        for (const auto& op : choice.ops()) {
+            if (op.kind == SettingsStore::Batch::Op::SetString) purchase.setString(op.key, op.s);
+            else purchase.deleteKey(op.key);
+        }
+        if (!ledger().paid(Purse::Coins, "skin " + skin, -skinPrice, purchase, gameObject())) {
             Log::error("购买皮肤 " + skin + " 未能保存，未扣金币");
             return;
         }
+    } else {
+        auto& store = engine().store();
+        if (!store.commit(choice)) {
+            SaveFailedNotice::Show(gameObject());
+            return;  // the store has logged why; the preview stays, and the save button with it
+        }
+        store.save();
     }
-    int p = characterSkinController->GetActivePlayerIndex();
-    const char* key = p == 2 ? CharacterSkinController::kSaveKey2 : CharacterSkinController::kSaveKey1;
-    const char* other = p == 2 ? CharacterSkinController::kSaveKey1 : CharacterSkinController::kSaveKey2;
-    // Written together so a kill never leaves both characters' keys, or neither.
-    auto& store = engine().store();
-    store.commit(SettingsStore::Batch().setString(key, skin).deleteKey(other));
-    store.save();
     characterSkinController->SetSkin(skin, true);
     isSkinSaved = true;
     hideSaveButton();

@@ -90,6 +90,10 @@ const std::vector<OptionSpec> kTable = {
          return true;
      },
      nullptr, nullptr},
+    {"--record", "FILE", "record what the player does as a driver script that replays it headless", W,
+     [](const std::string& v, FrontEndOptions& o) { o.record = v; return !v.empty(); }, "--record wants a file", nullptr},
+    {"--feed-events", "FILE", "test hook: window events (FRAME down|move|up X Y, FRAME key NAME, FRAME quit) given to the window", W,
+     [](const std::string& v, FrontEndOptions& o) { o.feedEvents = v; return !v.empty(); }, "--feed-events wants a file", nullptr},
     {"--host-config", "FILE", "the stand-in host's settings (answers, adverts, advert times)", W,
      [](const std::string& v, FrontEndOptions& o) { o.hostConfig = v; return true; }, "--host-config wants a file", nullptr},
     {"--adverts", nullptr, "the stand-in host serves adverts, as a host app would", W | P,

@@ -30,6 +30,8 @@ struct FrontEndOptions {
     float step = 1.f / 60.f;
     // The window.
     std::string hostConfig;  // the stand-in host's settings file
+    std::string record;      // --record FILE: what the player does, as a driver script
+    std::string feedEvents;  // --feed-events FILE (tests): window events pushed at given frames
     int width = 1280, height = 720;
     long long frames = -1;  // quit after this many frames (tests); -1: until closed
     bool mute = false;

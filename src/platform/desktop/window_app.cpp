@@ -101,7 +101,8 @@ bool WindowApp::openWindow(std::string* error) {
         return false;
     }
     if (opt_.glFlush != "auto") backend_->setEarlyFlush(opt_.glFlush == "early");
-    Log::info(jl::format("GL renderer: {0}; the frame is flushed {1}", GlesBackend::rendererName(),
+    Log::info(jl::format("GL renderer: {0} ({1} profile); the frame is flushed {2}", GlesBackend::rendererName(),
+                         backend_->profile().name,
                          backend_->earlyFlush() ? "early (the clear and the first draw at once)" : "at the swap"));
     return true;
 }
@@ -135,7 +136,8 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
 
     BootServices services;
     // A scripted run keeps the player's saved game out of it unless a store is named.
-    std::string storePath = !o.store.empty() ? o.store : o.script.empty() ? defaultStorePath() : "";
+    // So does a recording: it starts from a fresh game, as its replay does.
+    std::string storePath = !o.store.empty() ? o.store : o.script.empty() && o.record.empty() ? defaultStorePath() : "";
     if (!storePath.empty()) {
         auto store = SqliteStore::open(storePath);
         alreadyOpen_ = store->inUse();
@@ -174,7 +176,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
         *error = "no scenes in " + dir;
         return false;
     }
-    if (o.script.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
+    if (o.script.empty() && o.record.empty() && !bootFirstScene(*engine_, dir, o.scene, &sceneLoaded_, error)) return false;
     if (storeDamaged_) {  // until a tap
         front_.noticeText = storeDamagedNotice();
         Log::warning("saved values were lost to damage; the window tells the parent so until a tap");
@@ -236,6 +238,7 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
 }
 
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
+    if (recorder_) return recordPointer(out);
     queuePointer(engine_->input(), out, [this](Vec2 world) {
         if (!front_.noticeText.empty()) {
             front_.noticeText.clear();
@@ -272,7 +275,9 @@ bool WindowApp::pumpEvents() {
                 }
                 if (down && ev.key.keysym.sym == SDLK_ESCAPE && host_->overlay()) host_->dismissOverlay();
                 Key k = mapKey(ev.key.keysym.sym);
-                if (k != Key::None && !scripted) {
+                if (recorder_) {
+                    if (down && k != Key::None) recordKey(k);
+                } else if (k != Key::None && !scripted) {
                     if (down) engine_->input().queueKeyDown(k);
                     else engine_->input().queueKeyUp(k);
                 }
@@ -297,7 +302,9 @@ bool WindowApp::pumpEvents() {
                 SDL_GetMouseState(&mx, &my);
                 // SDL counts a turn away from the user as positive; the game's wheel scrolls on then.
                 float dy = static_cast<float>(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? ev.wheel.y : -ev.wheel.y);
-                engine_->input().queueWheel(toWorld({static_cast<float>(mx), static_cast<float>(my)}), dy);
+                Vec2 at = toWorld({static_cast<float>(mx), static_cast<float>(my)});
+                if (recorder_) recordWheel(at, dy);
+                else engine_->input().queueWheel(at, dy);
                 break;
             }
             case SDL_FINGERDOWN:

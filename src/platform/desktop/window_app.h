@@ -32,6 +32,7 @@ class GlesBackend;
 class SdlAudio;
 class StandInHost;
 class Driver;
+class SessionRecorder;
 
 // The folder that holds assets/ (the working folder, beside the executable, or the source tree).
 std::string findAssetRoot();
@@ -64,6 +65,8 @@ public:
     int run();
     // Plays the driver script; 0 when it all held (the driver's exit status).
     int runScript();
+    // Plays as run() does and records what the player does to opt_.record (window_record.cpp).
+    int runRecord();
     // Commands a script may use beyond the driver's and the window's own (a bench's): true when
     // the words were one of them, with *error set when it failed.
     std::function<bool(const std::vector<std::string>& words, std::string* error)> scriptCommand;
@@ -100,6 +103,11 @@ private:
     void setMuted(bool m);
     bool showAlreadyOpen();
     bool alreadyOpen_ = false, noticeClosed_ = false, storeDamaged_ = false;
+    SessionRecorder* recorder_ = nullptr;  // while recording: input goes to it, not to the engine
+    bool frontPress_ = false;              // the press now down is the front-end's own (the mute button)
+    void recordPointer(const std::vector<PointerFilter::Out>& out);
+    void recordKey(Key k);
+    void recordWheel(Vec2 world, float notches);
 
     FrontEndOptions opt_;
     std::unique_ptr<Engine> engine_;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "engine/log.h"
+#include "platform/common/boot.h"
 #include "platform/desktop/window_app.h"
 #include "render/font.h"
 
@@ -80,6 +81,15 @@ bool windowOptions(const std::vector<std::string>& args, FrontEndOptions* o, int
         std::cerr << "jellylive: " << err << "\n";
         return false;
     }
+    if (!o->record.empty()) {
+        // A recording starts from a fresh game so that its replay, headless, starts from the same.
+        if (!o->store.empty() || !o->script.empty()) {
+            std::cerr << "jellylive: --record starts a fresh game and records the player: leave out --store and --script\n";
+            return false;
+        }
+        o->seed = bootSeed(*o);  // written into the recording
+        o->haveSeed = true;
+    }
     auto set = [](const char* v) { return std::getenv(v) && *std::getenv(v); };
     // Without a display SDL may still pick an off-screen driver and run unseen forever.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
@@ -105,6 +115,7 @@ int runWindow(int argc, char** argv) {
         return 2;
     }
     if (app.alreadyOpen()) return app.runAlreadyOpen();
+    if (!o.record.empty()) return app.runRecord();
     return o.script.empty() ? app.run() : app.runScript();
 }
 

@@ -148,6 +148,10 @@ private:
     void cmdCall(const Words& w);
     void cmdHost(const Words& w);
     void cmdHostCalls(const Words& w);
+    // The state a recorded session ended in (driver_state.cpp).
+    void cmdExpectScene(const Words& w);
+    void cmdExpectPref(const Words& w);
+    void cmdExpectPrefs(const Words& w);
     void cmdPref(const Words& w);
     void cmdSetPref(const Words& w);
     void cmdDelPref(const Words& w);

@@ -249,48 +249,71 @@ TEST(PriceTable, AFaultyTableNamesEachFaultAndTheShippedPricesStay) {
 
 // ---------------------------------------------------------------- a real store on a full disk
 
-TEST(LedgerOnDisk, OnAFullDiskNoPaymentLandsAndTheNextStartSeesTheOldWorld) {
-    std::string tmpl = (fs::temp_directory_path() / "jl_ledger_XXXXXX").string();
-    std::string dir = ::mkdtemp(tmpl.data());
-    std::string path = dir + "/prefs.db";
-    {
+// A full disk (no file may grow) and a store the game may read but not write: no payment lands,
+// none is reported paid, and the next start sees the world as it was.
+TEST(LedgerOnDisk, ABrokenDiskLandsNoPaymentAndTheNextStartSeesTheOldWorld) {
+    enum Disk { Full, ReadOnly };
+    for (Disk disk : {Full, ReadOnly}) {
+        SCOPED_TRACE(disk == Full ? "a full disk" : "a read-only store");
+        std::string tmpl = (fs::temp_directory_path() / "jl_ledger_XXXXXX").string();
+        std::string dir = ::mkdtemp(tmpl.data());
+        std::string path = dir + "/prefs.db";
+        {
+            auto s = SqliteStore::open(path);
+            ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
+            ASSERT_TRUE(s->setInt("Coin", 20));
+        }
+        if (disk == ReadOnly) {
+            for (auto& f : fs::directory_iterator(dir)) fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        }
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            Log::setOutputEnabled(false);
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{};
+            ::getrlimit(RLIMIT_FSIZE, &lim);
+            if (disk == ReadOnly) {
+                // Root ignores file modes: an ordinary user for the child.
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+                if (::access(path.c_str(), W_OK) == 0) ::_exit(77);
+            }
+            Engine e;
+            e.setStore(SqliteStore::open(path));
+            rlimit none = lim;
+            none.rlim_cur = 0;
+            if (disk == Full && ::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(77);
+            int bad = 0;
+            if (ledger().paid(Purse::Coins, "finished card", 500)) bad |= 1;
+            if (ledger().paid(Purse::Coins, "skin", -500, SettingsStore::Batch().setInt("skinA", 1))) bad |= 2;
+            if (ledger().paid(Purse::Stars, "star sign-in", 5, SettingsStore::Batch().setInt("WEEK", 1))) bad |= 4;
+            if (ledger().balance(Purse::Coins) != 1000 || ledger().balance(Purse::Stars) != 20) bad |= 8;
+            if (disk == Full) {
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+                // Space again: the next prize lands.
+                if (!ledger().paid(Purse::Coins, "lucky wheel", 100)) bad |= 16;
+            }
+            ::_exit(bad);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        fs::permissions(dir, fs::perms::owner_all);
+        for (auto& f : fs::directory_iterator(dir)) fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) {
+            fs::remove_all(dir);
+            continue;  // this machine cannot break its disk that way
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1/2/4 a payment reported paid, 8 a balance moved, 16 no recovery";
         auto s = SqliteStore::open(path);
-        ASSERT_TRUE(s->setInt("CurrentCoins", 1000));
-        ASSERT_TRUE(s->setInt("Coin", 20));
+        EXPECT_EQ(s->getInt("CurrentCoins"), disk == Full ? 1100 : 1000);
+        EXPECT_EQ(s->getInt("Coin"), 20);
+        EXPECT_FALSE(s->hasKey("skinA"));
+        EXPECT_FALSE(s->hasKey("WEEK"));
+        s.reset();
+        fs::remove_all(dir);
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        Log::setOutputEnabled(false);
-        ::signal(SIGXFSZ, SIG_IGN);
-        Engine e;
-        e.setStore(SqliteStore::open(path));
-        rlimit lim{};
-        ::getrlimit(RLIMIT_FSIZE, &lim);
-        rlimit none = lim;
-        none.rlim_cur = 0;
-        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(77);
-        int bad = 0;
-        if (ledger().paid(Purse::Coins, "finished card", 500)) bad |= 1;
-        if (ledger().paid(Purse::Coins, "skin", -500, SettingsStore::Batch().setInt("skinA", 1))) bad |= 2;
-        if (ledger().paid(Purse::Stars, "star sign-in", 5, SettingsStore::Batch().setInt("WEEK", 1))) bad |= 4;
-        if (ledger().balance(Purse::Coins) != 1000 || ledger().balance(Purse::Stars) != 20) bad |= 8;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        // Space again: the next prize lands.
-        if (!ledger().paid(Purse::Coins, "lucky wheel", 100)) bad |= 16;
-        ::_exit(bad);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot limit file sizes here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1/2/4 a payment reported paid, 8 a balance moved, 16 no recovery";
-    auto s = SqliteStore::open(path);
-    EXPECT_EQ(s->getInt("CurrentCoins"), 1100);
-    EXPECT_EQ(s->getInt("Coin"), 20);
-    EXPECT_FALSE(s->hasKey("skinA"));
-    EXPECT_FALSE(s->hasKey("WEEK"));
-    s.reset();
-    fs::remove_all(dir);
 }
 
 }  // namespace

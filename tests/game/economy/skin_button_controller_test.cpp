@@ -187,19 +187,35 @@ TEST_P(SkinPriceTest, SaveBuysWithExactlyThePriceAndOneFewerOpensThePopup) {
 INSTANTIATE_TEST_SUITE_P(SkinButtonController, SkinPriceTest,
                          ::testing::Values(PriceCase{500, true}, PriceCase{499, false}, PriceCase{501, true}));
 
-TEST_F(SkinButtonControllerTest, PaymentAndOwnedMarkLandInOneCommit) {
+// The price, the owned mark and the saved choice (the active character's key set, the other's
+// deleted) are one commit: a skin paid for is never left unworn by a kill or a full disk.
+TEST_F(SkinButtonControllerTest, PaymentOwnedMarkAndChoiceLandInOneCommit) {
     build(600);
     press(skinButton("p1_bunny"));
     store->commits.clear();
     press(save);
     auto writes = store->writesOf("p1_bunny");
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], (std::vector<std::string>{"CurrentCoins", "p1_bunny"}));
+    EXPECT_EQ(writes[0], (std::vector<std::string>{"CurrentCoins", "p1_bunny", "SavedSkin_Player1", "SavedSkin_Player2"}));
     EXPECT_EQ(store->writesOf("CurrentCoins").size(), 1u);
-    // The saved choice: the active character's key set and the other deleted together.
-    auto saved = store->writesOf("SavedSkin_Player2");
-    ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved[0], (std::vector<std::string>{"SavedSkin_Player1", "SavedSkin_Player2"}));
+    EXPECT_EQ(store->getString("SavedSkin_Player1", ""), "p1_bunny");
+    EXPECT_FALSE(store->hasKey("SavedSkin_Player2"));
+}
+
+TEST_F(SkinButtonControllerTest, ARefusedChoiceOfAnOwnedSkinKeepsThePreviewAndSaysSo) {
+    store->setString("SavedSkin_Player2", "p2_panda");
+    store->setInt("p1_cat", 1);
+    build(600);
+    press(skinButton("p1_cat"));
+    store->setFailWrites(true);
+    LogCapture log;
+    press(save);
+    store->setFailWrites(false);
+    EXPECT_EQ(store->getString("SavedSkin_Player2", ""), "p2_panda");
+    EXPECT_FALSE(store->hasKey("SavedSkin_Player1"));
+    EXPECT_TRUE(save->activeSelf()) << "the child can try again";
+    EXPECT_EQ(wallet->currentCoins, 600);
+    EXPECT_GE(log.count(LogLevel::Error), 1);
 }
 
 TEST_F(SkinButtonControllerTest, RefusedPurchaseTakesNoCoinsAndGivesNoSkin) {

@@ -110,9 +110,9 @@ struct Walk : jl::test::GameSceneTest {
         };
         ParentGatePanel::ask([] {});
         scanPanel("the gate");
-        // A copy: each scan adds the questions it sees again, which would move the list's texts.
-        const std::vector<std::string> asked = confirms;
-        for (auto& q : asked) {
+        // Each scan() finds the scene's gates again: ask each question once, from a copy.
+        std::set<std::string> questions(confirms.begin(), confirms.end());
+        for (const std::string& q : questions) {
             ParentGatePanel::askAgain(q, [] {});
             scanPanel("the gate's second question");
         }

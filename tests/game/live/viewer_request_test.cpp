@@ -69,6 +69,40 @@ TEST_F(RequestPopupJellyTest, EachRequestReplacesTheRecordsAndFeedWithoutAvatars
     EXPECT_EQ(p->ViewerAvt->sprite, Sprite("default_avt"));
 }
 
+// A workshop that can make only some of the pictures.
+class FakeMaker : public Component, public WishMaker {
+    JL_COMPONENT(FakeMaker)
+public:
+    std::set<std::string> jellies, toppings;
+    bool canMakeJelly(const Sprite& j) const override { return jellies.count(j.name) > 0; }
+    bool canMakeTopping(const Sprite& t) const override { return toppings.count(t.name) > 0; }
+};
+
+TEST_F(RequestPopupJellyTest, AWishIsDrawnOnlyFromWhatTheWorkshopCanMakeOrFromAllWhenItCanMakeNone) {
+    struct Case {
+        std::set<std::string> canJellies, canToppings, wantJellies, wantToppings;
+    } cases[] = {
+        {{"j2", "j3"}, {"t2"}, {"j2", "j3"}, {"t2"}},
+        {{}, {"t1"}, {"j1", "j2", "j3"}, {"t1"}},  // nothing makeable: any of them, as without a workshop
+    };
+    for (auto& c : cases) {
+        Object* w = e.createObject("Workshop");
+        auto* maker = w->addComponent<FakeMaker>();
+        maker->jellies = c.canJellies;
+        maker->toppings = c.canToppings;
+        std::set<std::string> jellies, toppings;
+        for (int i = 0; i < 60; ++i) {
+            p->GetRandomRequestJelly();
+            jellies.insert(p->jellyRequestData->JellySprite.name);
+            toppings.insert(p->jellyRequestData->ToppingSprite.name);
+        }
+        EXPECT_EQ(jellies, c.wantJellies);
+        EXPECT_EQ(toppings, c.wantToppings);
+        e.destroy(w);
+        e.tick();
+    }
+}
+
 TEST_F(RequestPopupJellyTest, EmptyListLogsAndLeavesThatPictureEmpty) {
     p->toppingImage.clear();
     p->topping->sprite = "old";

@@ -38,6 +38,7 @@
 #include "render/font.h"
 #include "render/gles/gles_backend.h"
 #include "platform/common/front_overlays.h"
+#include "platform/web/browser/durable_copy.h"
 #include "render/renderer.h"
 
 namespace jl {
@@ -125,6 +126,14 @@ void setMuted(bool m) {
 void frame() {
     WebApp& a = *app;
     double now = emscripten_get_now();
+    // A save on its way to the disk holds the picture (up to a second): the child sees a payment
+    // only once a browser crash would keep it.
+    static double heldSince = 0;
+    if (BrowserDurableCopy::busy() && a.frames > 0) {
+        if (heldSince == 0) heldSince = now;
+        if (now - heldSince < 1000) return;
+    }
+    heldSince = 0;
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
     runFrame(*a.engine, *a.renderer, a, dt, a.timeScale);  // a hidden tab gets no frames: one long one
@@ -184,7 +193,9 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     BootServices services;
     std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
     if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
-    auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); });
+    auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); },
+                                         std::make_shared<BrowserDurableCopy>());
+    const bool storeDamaged = store->damaged();
     store->setOnLost([] { jl_page_store_lost(); });
     a.store = store.get();
     services.store = std::move(store);
@@ -212,6 +223,10 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
     bool loaded = false;
     if (!bootFirstScene(*a.engine, dir, o.scene, &loaded, error)) return false;
+    if (storeDamaged) {  // until a tap, in the language just chosen
+        a.front.noticeText = storeDamagedNotice();
+        Log::warning("saved values were lost to damage; the page tells the parent so until a tap");
+    }
     a.lastFrameMs = emscripten_get_now();
     return true;
 }
@@ -263,6 +278,10 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
                   : kind == 2 ? f.up(world, pointer)
                   : f.cancel(kind == 3 ? pointer : f.pointer());
     jl::queuePointer(app->engine->input(), events, [](jl::Vec2 w) {
+        if (!app->front.noticeText.empty()) {
+            app->front.noticeText.clear();
+            return true;
+        }
         if (!app->front.muteButtonRect(*app->renderer).contains(w)) return false;
         jl::setMuted(!app->audio.muted());
         jl::keepMuted(*app->engine, app->audio.muted());
@@ -356,6 +375,10 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
             if (eq != std::string::npos) b.setInt(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
         }
         reply = jl::hookReply({{"ok", app->engine->store().commit(b)}});
+    } else if (w == "clear") {  // the parents' clear-data action
+        reply = jl::hookReply({{"ok", app->engine->store().clear()}});
+    } else if (w == "notice") {  // what the page shows the parent over the game ("" for nothing)
+        reply = jl::hookReply({{"value", app->front.noticeText}});
     } else if (w == "die-after") {  // the game dies at the N+1-th localStorage write or remove from now
         jl::dyingArea->setsLeft = std::atoi(r.c_str());
         reply = jl::hookReply({{"ok", true}});
