@@ -477,6 +477,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     store->lockFd_ = fd;
     const bool existed = exists(file);
     if (!store->lockFile()) return refuse(file);
+    struct stat st;
+    if (store->fileLockFd_ >= 0 && ::fstat(store->fileLockFd_, &st) == 0 && st.st_nlink > 1)
+        Log::warning(format("settings store {0} has {1} names (hard links): each name keeps its own -wal, so "
+                            "open it by one name only", path, st.st_nlink));
 
     auto attempt = [&](bool immutable, std::string& why) {
         store->db_ = std::make_unique<detail::SqliteDb>();
