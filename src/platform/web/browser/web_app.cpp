@@ -26,6 +26,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/i18n.h"
 #include "platform/common/boot.h"
 #include "platform/common/frame.h"
 #include "platform/common/options.h"
@@ -205,7 +206,7 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     };
     a.host->onOverlayChanged = [](const StandInHost::Overlay* panel) {
-        jl_page_overlay(panel ? panel->method.c_str() : nullptr, panel ? panel->text.c_str() : nullptr);
+        jl_page_overlay(panel ? panel->method.c_str() : nullptr, panel ? tr(panel->text).c_str() : nullptr);
     };
     services.host = a.host;
     a.web = std::make_shared<FetchWebRequests>(*a.engine, FetchWebRequests::Options{o.ipConnectMs, o.ipTotalMs});
