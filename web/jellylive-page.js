@@ -566,6 +566,13 @@
     });
   }
 
+  // The system's wish for less motion, followed while the game runs.
+  var reducedMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
+  if (reducedMotion && reducedMotion.addEventListener)
+    reducedMotion.addEventListener("change", function () {
+      if (game && game._jl_set_reduce_motion) game._jl_set_reduce_motion(reducedMotion.matches ? 1 : 0);
+    });
+
   function gameArguments() {
     var args = ["--tab", Date.now().toString(36) + Math.random().toString(36).slice(2, 8)];
     if (params.get("scene")) args.push("--scene", params.get("scene"));
@@ -577,6 +584,7 @@
     if (config.ipEndpoint) args.push("--ip-endpoint", String(config.ipEndpoint));
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
     if (config.host.adverts) args.push("--adverts");
+    if (reducedMotion && reducedMotion.matches) args.push("--reduce-motion");
     args.push("--host-settings", hostSettings());
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));

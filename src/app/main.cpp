@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 #endif
     }
     jl::FrontEndOptions a;
-    a.script = "-";
+    a.script.assign(1, '-');  // (g++ 12 at -O3 misreads the plain assignment here as overlapping)
     std::string err;
     if (!jl::parseOptions(jl::FrontEnd::Headless, args, &a, &err)) return usageError(err);
     if (!a.headless) {
