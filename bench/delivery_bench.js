@@ -139,8 +139,13 @@ async function updateBytes(browser, name, change) {
   const server = await projectServer(dir);
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   try {
-    const page = await h.openGame(context, server.url, "?test&offline&seed=1");
+    const page = await h.openGame(context, server.url, "?test&offline&seed=1&scene=Home");
     await h.offlineReady(page);
+    // The first visit is over once the server has been quiet a while.
+    for (let n = -1; n !== server.log.length;) {
+      n = server.log.length;
+      await new Promise((r) => setTimeout(r, 1500));
+    }
     const first = await server.settle();
     change(build);
     makeSite();
@@ -167,6 +172,24 @@ function sceneLine(build) {
 
 (async () => {
   const result = {};
+  const updates = async (browser) => [
+    await updateBytes(browser, "a line of the page's script", (b) => fs.appendFileSync(path.join(b, "jellylive-page.js"), "// one line\n")),
+    await updateBytes(browser, "a line of a scene", sceneLine),
+    // A one-line change of the game's code rebuilds the wasm whole: one byte of it stands for it.
+    await updateBytes(browser, "a line of the game's code (the wasm)", (b) => {
+      const f = path.join(b, "jellylive.wasm"), w = fs.readFileSync(f);
+      w[w.length - 1] ^= 1;
+      fs.writeFileSync(f, w);
+    }),
+  ];
+  // JL_DELIVERY_ONLY=updates: the update rows alone.
+  if (process.env.JL_DELIVERY_ONLY === "updates") {
+    const browser = await h.launch();
+    result.updates = await updates(browser);
+    await browser.close();
+    console.log(JSON.stringify(result));
+    return;
+  }
   const server = await projectServer(site);
   try {
     result.lighthouse = await lighthouseRuns(server.url + "index.html");
@@ -174,16 +197,7 @@ function sceneLine(build) {
     try {
       result.slow4G = await slowLoads(browser, server.url);
       result.live = await liveStreamFps(browser, server.url);
-      result.updates = [
-        await updateBytes(browser, "a line of the page's script", (b) => fs.appendFileSync(path.join(b, "jellylive-page.js"), "// one line\n")),
-        await updateBytes(browser, "a line of a scene", sceneLine),
-        // A one-line change of the game's code rebuilds the wasm whole: one byte of it stands for it.
-        await updateBytes(browser, "a line of the game's code (the wasm)", (b) => {
-          const f = path.join(b, "jellylive.wasm"), w = fs.readFileSync(f);
-          w[w.length - 1] ^= 1;
-          fs.writeFileSync(f, w);
-        }),
-      ];
+      result.updates = await updates(browser);
     } finally {
       await browser.close();
     }
