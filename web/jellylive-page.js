@@ -458,6 +458,32 @@
     });
   }
 
+  // ?record: the game keeps what the player does as a driver script (a fresh game, its seed and
+  // clock); the button at the top left ends the recording and saves it as a file.
+  var recording = params.has("record");
+  function recordingText() {
+    return game && running ? game.ccall("jl_recording", "string", [], []) : "";
+  }
+  window.jellyRecording = recordingText;
+  if (recording) {
+    var save = document.createElement("button");
+    save.textContent = "⏺ 保存录制 · Save recording";
+    save.style.cssText = "position:fixed;left:12px;top:12px;min-height:48px;padding:6px 12px;border:0;" +
+      "border-radius:8px;background:rgba(200,30,30,0.7);color:#fff;font-size:16px;z-index:10";
+    save.onclick = function () {
+      var text = recordingText();
+      if (!text) return;
+      var a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      a.download = "jellylive-session.jls";
+      a.click();
+      save.disabled = true;
+      save.textContent = "✓ 已保存 · Saved";
+    };
+    document.addEventListener("DOMContentLoaded", function () { document.body.appendChild(save); });
+    if (document.body) document.body.appendChild(save);
+  }
+
   function gameArguments() {
     var args = ["--tab", Date.now().toString(36) + Math.random().toString(36).slice(2, 8)];
     if (params.get("scene")) args.push("--scene", params.get("scene"));
@@ -470,6 +496,7 @@
     args.push("--ip-limits", Number(config.ipConnectMs || 10000) + "," + Number(config.ipTotalMs || 20000));
     if (config.host.adverts) args.push("--adverts");
     args.push("--host-settings", hostSettings());
+    if (recording) args.push("--record", "jellylive-session.jls");
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;

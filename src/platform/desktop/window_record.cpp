@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "engine/audio.h"
-#include "engine/clock.h"
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/window_app.h"
@@ -19,14 +18,6 @@
 namespace jl {
 
 namespace {
-
-// The device clock now, as --now writes it.
-std::string localNow() {
-    SystemClock clock;
-    int64_t ms = clock.nowUnixMillis();
-    int offset = clock.utcOffsetMinutesAt(ms);
-    return DateTime::fromEpochMillis(ms + offset * 60000LL).isoDateTime(offset);
-}
 
 struct FedEvent {
     long long frame = 0;
@@ -109,7 +100,7 @@ int WindowApp::runRecord() {
     Driver driver(*engine_, std::cout);
     driver.setEchoLog(opt_.echoLog);
     SessionRecorder::Start start;
-    start.now = opt_.now.empty() ? localNow() : opt_.now;
+    start.now = opt_.now.empty() ? SessionRecorder::deviceNow() : opt_.now;
     if (!driver.setNow(start.now)) {
         std::cerr << "jellylive: --now wants a date-time such as 2024-02-04T10:00:00+08:00\n";
         return 2;
