@@ -1,4 +1,5 @@
-// Loading a scene file of 500 objects (target: under 10 ms), and validating it alone.
+// Loading a scene file of 500 objects (target: under 10 ms), and validating it alone; and the
+// load from 500 to 20,000 objects, which should grow with the count (10,000 within 12 times 1,000).
 #include <benchmark/benchmark.h>
 
 #include "engine/audio.h"
@@ -10,12 +11,12 @@ namespace {
 
 // 20 panels of 24 children (25 objects each): an image, a label and a button bound to the panel's
 // audio source each, and a scroll view in the first child referring to the last; plus a grid of
-// 4 template copies: 513 objects in all, templates included.
-std::string makeScene() {
+// 4 template copies: 513 objects in all, templates included. `panels` scales it.
+std::string makeScene(int panels = 20) {
     std::string s = R"({"templates": {"Item": {"name": "Item", "rect": {"size": [120, 120]},
         "components": [{"type": "Image", "sprite": "btn"}], "children": [{"name": "Lock", "active": false}]}},
       "objects": [{"name": "Canvas", "rect": {"size": [1920, 1080]}, "children": [)";
-    for (int p = 0; p < 20; ++p) {
+    for (int p = 0; p < panels; ++p) {
         if (p) s += ",";
         std::string panel = "/Canvas/P" + std::to_string(p);
         s += R"({"name": "P)" + std::to_string(p) + R"(", "components": [{"type": "AudioSource", "clip": "click"}], "children": [)";
@@ -43,11 +44,11 @@ jl::Assets benchAssets() {
     return a;
 }
 
-void BM_SceneLoad500(benchmark::State& state) {
+// Loads the scene of `panels` panels once an iteration; false when it does not load.
+bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
     jl::Log::setOutputEnabled(false);
-    std::string text = makeScene();
+    std::string text = makeScene(panels);
     jl::Assets assets = benchAssets();
-    jl::Engine engine;
     bool ok = true;
     engine.registerScene("Bench", [&](jl::Engine& e, jl::Scene& s) {
         std::vector<jl::SceneFinding> f;
@@ -59,6 +60,12 @@ void BM_SceneLoad500(benchmark::State& state) {
         benchmark::DoNotOptimize(engine.activeScene());
     }
     if (!ok) state.SkipWithError("the generated scene does not load");
+    return ok;
+}
+
+void BM_SceneLoad500(benchmark::State& state) {
+    jl::Engine engine;
+    timeLoads(state, engine, 20);
     int objects = 0;
     engine.forEachRoot([&](jl::Object& r) {
         r.walk([&](const jl::Object&) { return ++objects, true; });
@@ -79,5 +86,14 @@ void BM_SceneValidate500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneValidate500)->Unit(benchmark::kMillisecond);
+
+// range(0) objects, in panels of 25 (the grid's 9 beside them).
+void BM_SceneLoadObjects(benchmark::State& state) {
+    jl::Engine engine;
+    timeLoads(state, engine, static_cast<int>(state.range(0)) / 25);
+    state.counters["per object"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneLoadObjects)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

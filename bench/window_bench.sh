@@ -27,7 +27,7 @@ run() {
     shift
     (cd "$out" && SDL_AUDIODRIVER=dummy /usr/bin/time -v -o "$out/$name.time" \
         xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --size "$size" --mute "$@" >"$out/$name.log" 2>&1)
-    grep '^{"bench' "$out/$name.log" | tail -1 >"$out/$name.json"
+    grep -e '"bench"' -e '"benchClear"' "$out/$name.log" | tail -1 >"$out/$name.json"
     sed -n 's/.*Maximum resident set size (kbytes): *//p' "$out/$name.time" >"$out/$name.rss"
     if [ ! -s "$out/$name.json" ]; then
         echo "window_bench: $name gave no figures:" >&2

@@ -30,11 +30,77 @@
   var running = false;
   var $ = function (id) { return document.getElementById(id); };
 
+  // ---------------------------------------------------------------- the page's language
+  // As the game chooses: ?lang=, else the one kept in the game's store, else the browser's
+  // languages (zh for Chinese; another with a table in i18n/; English otherwise). The page's texts
+  // are written in Chinese; the others come from the game's own tables (i18n/<language>.po).
+  var pageLanguage = (function () {
+    if (/^[a-z]{2,3}$/.test(params.get("lang") || "")) return params.get("lang");
+    try {
+      var kept = /:s:([a-z]{2,3})$/.exec(localStorage.getItem("jellylive:Language") || "");
+      if (kept) return kept[1];
+    } catch (e) {
+      // no storage: the browser's languages
+    }
+    var list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || "en"];
+    return String(list[0] || "en").toLowerCase().split(/[-_]/)[0];
+  })();
+  var table = {};
+  function parsePo(text) {
+    var out = {}, id = null, str = null, field = null, fuzzy = false;
+    var unquote = function (l) {
+      return l.slice(l.indexOf('"') + 1, l.lastIndexOf('"')).replace(/\\(.)/g, function (m, c) {
+        return c === "n" ? "\n" : c === "t" ? "\t" : c;
+      });
+    };
+    var flush = function () {
+      if (id && str && !fuzzy) out[id] = str;
+      id = str = field = null;
+      fuzzy = false;
+    };
+    text.split("\n").forEach(function (raw) {
+      var l = raw.trim();
+      if (l.startsWith("#,") && l.indexOf("fuzzy") >= 0) { flush(); fuzzy = true; }
+      else if (l.startsWith("msgid ")) { if (field === "str") { var f = fuzzy; flush(); fuzzy = f; } id = unquote(l); field = "id"; }
+      else if (l.startsWith("msgstr ")) { str = unquote(l); field = "str"; }
+      else if (l.startsWith('"') && field === "id") id += unquote(l);
+      else if (l.startsWith('"') && field === "str") str += unquote(l);
+      else if (l.startsWith("msg")) field = null;
+    });
+    flush();
+    return out;
+  }
+  function tr(text) {
+    if (table[text]) return table[text];
+    var m = /^(.*：)(.*)$/.exec(text);  // "游戏没能启动：%s"
+    if (m && table[m[1] + "%s"]) return table[m[1] + "%s"].replace("%s", m[2]);
+    return text;
+  }
+  function showTexts() {
+    document.querySelectorAll("[data-zh]").forEach(function (el) { el.textContent = tr(el.getAttribute("data-zh")); });
+    document.querySelectorAll("[data-zh-label]").forEach(function (el) { el.setAttribute("aria-label", tr(el.getAttribute("data-zh-label"))); });
+    document.querySelectorAll("[data-zh-title]").forEach(function (el) { el.setAttribute("title", tr(el.getAttribute("data-zh-title"))); });
+    document.title = tr("果冻直播");
+    document.documentElement.lang = pageLanguage === "zh" ? "zh-CN" : pageLanguage;
+  }
+  function fetchTable(language) {
+    return fetch("i18n/" + language + ".po").then(function (r) {
+      if (!r.ok) throw new Error(r.status);
+      return r.text();
+    });
+  }
+  var texts = pageLanguage === "zh" ? Promise.resolve() :
+    fetchTable(pageLanguage).catch(function () { return pageLanguage === "en" ? "" : fetchTable("en"); })
+      .then(function (po) { table = parsePo(po || ""); }).catch(function () { table = {}; });
+  texts.then(showTexts);
+
   function showProblem(text) {
-    $("loading").style.display = "none";
-    var p = $("problem");
-    p.textContent = text;
-    p.style.display = "flex";
+    texts.then(function () {
+      $("loading").style.display = "none";
+      var p = $("problem");
+      p.textContent = tr(text);
+      p.style.display = "flex";
+    });
   }
 
   function hasWebGL() {
@@ -46,10 +112,8 @@
     }
   }
 
-  var noWebGL = "这个浏览器不能显示游戏：它不支持 WebGL。请打开硬件加速，或换一个浏览器。\n" +
-    "This browser cannot show the game: it has no WebGL. Turn on hardware acceleration or try another browser.";
-  var noWasm = "这个浏览器不能运行游戏：它不支持 WebAssembly。请换一个新一些的浏览器。\n" +
-    "This browser cannot run the game: it has no WebAssembly. Please use a newer browser.";
+  var noWebGL = "这个浏览器不能显示游戏：它不支持 WebGL。请打开硬件加速，或换一个浏览器。";
+  var noWasm = "这个浏览器不能运行游戏：它不支持 WebAssembly。请换一个新一些的浏览器。";
 
   // ---------------------------------------------------------------- canvas size
 
@@ -528,7 +592,7 @@
     // The store saw another tab take the game over.
     storeLost: function () { lostHere(); },
     failed: function (why) {
-      showProblem(why === "WebGL" ? noWebGL : "游戏没能启动 · The game could not start: " + why);
+      showProblem(why === "WebGL" ? noWebGL : "游戏没能启动：" + why);
     },
   };
   window.JellyPage = JellyPage;
@@ -614,7 +678,7 @@
         };
         return window.createJellyLive(game);
       })
-      .catch(function (e) { showProblem("游戏没能下载 · The game did not load: " + e.message); });
+      .catch(function (e) { showProblem("游戏没能下载：" + e.message); });
   }
 
   if (testMode) {
@@ -638,6 +702,8 @@
         return ask("batch", Object.keys(values).map(function (k) { return k + "=" + values[k]; }).join(",")).ok;
       },
       dieAfter: function (writes) { return ask("die-after", String(writes)).ok; },
+      clearStore: function () { return ask("clear").ok; },
+      notice: function () { return ask("notice").value; },
       log: function () { return ask("log"); },
       state: function () { return ask("state"); },
       heapBytes: function () { return game && game.HEAP8 ? game.HEAP8.length : 0; },

@@ -16,6 +16,7 @@
 
 #include "bench_probes.h"
 #include "frame_dump.h"
+#include "platform/common/boot.h"
 #include "platform/desktop/window_app.h"
 #include "render/gles/gles_backend.h"
 
@@ -157,6 +158,7 @@ bool takeCount(std::vector<std::string>& args, const char* name, int* n, bool* b
 
 int main(int argc, char** argv) {
     using namespace jl;
+    tuneAllocator();
     std::vector<std::string> args(argv + 1, argv + argc);
     int bench = 0, benchClear = 0;
     bool bad = false;

@@ -146,6 +146,7 @@ int runHeadless(const jl::FrontEndOptions& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jl::tuneAllocator();
     std::vector<std::string> args(argv + 1, argv + argc);
     // ---- window front-end: without --headless (or a command: --validate, --format, --help) the game
     // opens in a window.

@@ -1,5 +1,6 @@
 #include "scene/reflect.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/log.h"
@@ -173,13 +174,21 @@ std::unordered_map<const ClickEvent*, BindingEntry>& bindingTable() {
     static std::unordered_map<const ClickEvent*, BindingEntry> t;
     return t;
 }
+// The table is swept of the entries of destroyed owners once it has doubled since the last sweep:
+// each sweep costs its size, so insertions stay constant time however many a scene makes.
+size_t& nextSweep() {
+    static size_t n = 256;
+    return n;
+}
 bool sameToken(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
     return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
 }
 std::vector<ClickBinding>& bindingsOf(const ClickEvent& e, const Component& owner) {
     auto& t = bindingTable();
-    if (t.size() > 256 && t.size() % 256 == 0)
+    if (t.size() >= nextSweep()) {
         std::erase_if(t, [](auto& kv) { return kv.second.owner.expired(); });
+        nextSweep() = std::max<size_t>(256, t.size() * 2);
+    }
     auto& entry = t[&e];
     if (!sameToken(entry.owner, owner.token())) entry = {owner.token(), {}};
     return entry.bindings;

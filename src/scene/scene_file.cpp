@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/log.h"
 #include "engine/object_path.h"
@@ -352,6 +353,10 @@ private:
             curField_ = p.type->name + "." + f.name;
             f.set(p.comp, *it, ctx_);
         }
+        if (p.type->checkNames) {
+            curField_ = p.type->name;
+            p.type->checkNames(*p.comp, ctx_);
+        }
         curField_.clear();
         curFile_ = &file_;
         curCopyOf_ = nullptr;
@@ -488,10 +493,36 @@ private:
         for (size_t k = first; from && k < names.size(); ++k) {
             soFar += "/" + names[k];
             Object* cur = from;
-            from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
+            if (cur->childCount() > kIndexedChildren) {
+                const std::vector<Object*>& named = childrenNamed(*cur, names[k]);
+                from = step(static_cast<int>(named.size()), [&named](int i) { return named[static_cast<size_t>(i)]; },
+                            names[k], soFar);
+            } else {
+                from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
+            }
         }
         return from;
     }
+
+    // A wide object's children by name, in child order, so that a scene of many references into
+    // it does not scan all of them for each; made anew when its children changed in number.
+    static constexpr int kIndexedChildren = 16;
+    struct ChildIndex {
+        int count = -1;
+        std::unordered_map<std::string, std::vector<Object*>> byName;
+    };
+    const std::vector<Object*>& childrenNamed(const Object& parent, const std::string& name) {
+        ChildIndex& index = childIndex_[&parent];
+        if (index.count != parent.childCount()) {
+            index.byName.clear();
+            index.count = parent.childCount();
+            for (int i = 0; i < index.count; ++i) index.byName[parent.child(i)->name()].push_back(parent.child(i));
+        }
+        static const std::vector<Object*> none;
+        auto it = index.byName.find(name);
+        return it == index.byName.end() ? none : it->second;
+    }
+    std::unordered_map<const Object*, ChildIndex> childIndex_;
 
     Object* resolve(const std::string& text) {
         auto path = parseObjectPath(text);
@@ -685,6 +716,7 @@ bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::
     bool ok = assets->load(dir, errors);
     std::vector<std::string> listErrors;
     auto scenes = listSceneDirectory(dir, &listErrors);
+    for (auto& s : scenes) assets->addScene(s.first);
     if (!listErrors.empty()) ok = false;
     if (errors) errors->insert(errors->end(), listErrors.begin(), listErrors.end());
     for (auto& [name, file] : scenes) registerSceneFile(e, name, file, assets);

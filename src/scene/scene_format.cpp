@@ -1,10 +1,13 @@
 #include "scene/scene_format.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,42 +159,89 @@ bool readFile(const std::string& path, std::string* out) {
     return !in.bad();
 }
 
+// The name of a temporary file written beside `target` by the process `pid`.
+std::string tempName(const fs::path& target, long pid, int n) {
+    return "." + target.filename().string() + ".fmt" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+}
+
+// Removes what an earlier run that was killed left in `dir`: ".<name>.fmt<pid>-<n>.tmp" of a
+// process that is gone. Each folder once a run.
+void removeStaleTemps(const fs::path& dir) {
+    static std::set<std::string> cleaned;
+    if (!cleaned.insert(dir.string()).second) return;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
+        std::string n = e.path().filename().string();
+        size_t at = n.rfind(".fmt");
+        if (n.size() < 10 || n[0] != '.' || !n.ends_with(".tmp") || at == std::string::npos || at == 0) continue;
+        std::string tail = n.substr(at + 4, n.size() - at - 8);  // "<pid>-<n>"
+        size_t dash = tail.find('-');
+        if (dash == std::string::npos || dash == 0 || dash + 1 == tail.size() ||
+            tail.find_first_not_of("0123456789-") != std::string::npos || tail.find('-', dash + 1) != std::string::npos)
+            continue;
+        long pid = std::strtol(tail.c_str(), nullptr, 10);
+        // This run writes its own only after the folder is clean: one with its number is a dead run's.
+        bool alive = pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (pid <= 0 || alive) continue;
+        struct stat st;
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) fs::remove(e.path(), ec);
+    }
+}
+
 // Written to a new file beside the target, flushed to disk and renamed over it: the target is
-// either the old file or the new one, whatever happens meanwhile.
+// either the old file or the new one, whatever happens meanwhile. The new file keeps the old one's
+// mode, owner and group; a file with other hard links is refused (a new file would leave them
+// with the old text), and a symbolic link is followed, so the link stays.
 bool replaceFile(const std::string& path, const std::string& text, std::string* error) {
     std::error_code ec;
     fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : fs::path(path);
     if (ec) return *error = "cannot follow the link: " + ec.message(), false;
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) return *error = std::string("cannot be read: ") + std::strerror(errno), false;
+    if (st.st_nlink > 1)
+        return *error = "has " + std::to_string(st.st_nlink) + " hard links; rewriting it would split them, so it is left as it is", false;
     fs::path tmp;
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
-        tmp = target.parent_path() / ("." + target.filename().string() + ".fmt" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(n) + ".tmp");
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        tmp = target.parent_path() / tempName(target, ::getpid(), n);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return *error = std::string("cannot write beside it: ") + std::strerror(errno), false;
-    size_t done = 0;
+    std::string why;
     bool ok = true;
+    struct stat mine;
+    if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        ok = false;
+        why = std::string("its owner or group cannot be kept (") + std::strerror(errno) + "), so it is left as it is";
+    }
+    if (ok && ::fchmod(fd, st.st_mode & 07777) != 0) ok = false, why = std::strerror(errno);
+    size_t done = 0;
     while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
         if (ok) done += static_cast<size_t>(n);
+        else why = std::strerror(errno);
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    std::string why = ok ? "" : std::strerror(errno);
+    if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
     if (::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
     if (ok) {
-        fs::permissions(tmp, fs::status(target, ec).permissions(), ec);
         fs::rename(tmp, target, ec);
         if (ec) ok = false, why = ec.message();
     }
     if (!ok) {
         fs::remove(tmp, ec);
         *error = "cannot be written: " + why;
+        return false;
     }
-    return ok;
+    int dfd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);  // the rename itself is durable too
+        ::close(dfd);
+    }
+    return true;
 }
 
 bool isJsonFile(const fs::path& p) { return p.extension() == ".json"; }
@@ -294,6 +344,11 @@ FormatOutcome formatSceneFile(const std::string& path, SceneFileKind kind, bool 
     } catch (const Json::exception& e) {  // a text that is not UTF-8
         return {FormatOutcome::Failed, e.what()};
     }
+    if (!checkOnly) {
+        std::error_code ec;
+        fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : fs::path(path);
+        removeStaleTemps(target.parent_path());
+    }
     if (canonical == text) return {FormatOutcome::Canonical, ""};
     if (checkOnly) return {FormatOutcome::NotCanonical, ""};
     // Never write what would read back as other data than the file held.
@@ -351,6 +406,8 @@ int runValidateCommand(const std::vector<std::string>& args, const std::string& 
         Assets assets;
         std::vector<std::string> assetErrors;
         assets.load(folder, &assetErrors);
+        std::vector<std::string> listErrors;  // the folder's own listing reports them
+        for (auto& scene : listSceneDirectory(folder, &listErrors)) assets.addScene(scene.first);
         for (auto& e : assetErrors) {
             out << f.path << ": " << e << "\n";
             ++findings;

@@ -74,6 +74,13 @@ struct FindingCase {
     const char* field;
 };
 
+// An object of many children (looked up by name, not one by one), two of them "B".
+const std::string kWideAmbiguous = [] {
+    std::string s = R"({"objects":[{"name":"A","children":[{"name":"B"})";
+    for (int i = 0; i < 30; ++i) s += R"(,{"name":"C)" + std::to_string(i) + R"("})";
+    return s + R"(,{"name":"B"}],"components":[{"type":"Probe","target":"/A/B"}]}]})";
+}();
+
 // Each file has exactly one fault.
 const FindingCase kFindingCases[] = {
     {"unknown class", R"({"objects":[{"name":"A","components":[{"type":"NoSuchThing"}]}]})", "unknown-type", "/A", "NoSuchThing"},
@@ -100,6 +107,7 @@ const FindingCase kFindingCases[] = {
     {"unknown template", R"({"objects":[{"template":"Nope"}]})", "broken-reference", "/Nope", "template"},
     {"unknown template reference", R"({"objects":[{"name":"A","components":[{"type":"Probe","itemTemplate":"#Nope"}]}]})", "broken-reference", "/A", "Probe.itemTemplate"},
     {"ambiguous path", R"({"objects":[{"name":"A","children":[{"name":"B"},{"name":"B"}],"components":[{"type":"Probe","target":"/A/B"}]}]})", "duplicate-path", "/A", "Probe.target"},
+    {"ambiguous path among many children", kWideAmbiguous.c_str(), "duplicate-path", "/A", "Probe.target"},
     {"ambiguous root", R"({"objects":[{"name":"A","components":[{"type":"Probe","target":"/A"}]},{"name":"A"}]})", "duplicate-path", "/A", "Probe.target"},
     {"binding to no operation", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Jump"}]}]}]})", "bad-binding", "/A", "Button.onClick"},
     {"binding argument of the wrong kind", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Add","arg":"five"}]}]}]})", "bad-binding", "/A", "Button.onClick"},
@@ -248,6 +256,24 @@ TEST_F(SceneFileTest, ADottedObjectNameIsAnObjectUnlessTheSuffixIsAClass) {
     ASSERT_TRUE(f.empty()) << describe(f[0]);
     EXPECT_EQ(comp<Probe>("/A")->target.get(), at("/v1.2"));
     EXPECT_EQ(comp<Probe>("/A")->peer.get(), comp<Probe>("/A"));
+}
+
+TEST_F(SceneFileTest, ReferencesIntoAnObjectOfManyChildrenFindEachByName) {
+    std::string scene = R"({"objects":[{"name":"Wide","children":[)";
+    for (int i = 0; i < 40; ++i) scene += (i ? "," : "") + std::string(R"({"name":"C)") + std::to_string(i) + R"("})";
+    scene += R"(]},{"name":"A","components":[{"type":"Probe","target":"/Wide/C37","panels":["/Wide/C0","/Wide/C39"]}]}]})";
+    auto f = load(scene);
+    ASSERT_TRUE(f.empty()) << describe(f[0]);
+    auto* p = comp<Probe>("/A");
+    EXPECT_EQ(p->target.get(), at("/Wide")->child(37));
+    ASSERT_EQ(p->panels.size(), 2u);
+    EXPECT_EQ(p->panels[0].get(), at("/Wide")->child(0));
+    EXPECT_EQ(p->panels[1].get(), at("/Wide")->child(39));
+    std::string missing = scene;
+    missing.replace(missing.find("/Wide/C37"), 9, "/Wide/C40");
+    auto bad = load(missing);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].kind, "broken-reference");
 }
 
 TEST_F(SceneFileTest, ReferenceNamesKeepTheirSpacesAndCharacters) {

@@ -3,8 +3,14 @@
 #include "scene/scene_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -119,7 +125,7 @@ TEST(SceneFormat, AKeyGivenTwiceOrBrokenJsonIsRefused) {
 // ---------------------------------------------------------------- files and folders
 
 class SceneFormatFiles : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         dir = fs::path(JL_BINARY_DIR) / "scene_format_test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
@@ -199,6 +205,90 @@ TEST_F(SceneFormatFiles, AFileThatDoesNotParseIsReportedAndLeftAsItIs) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"broken.json", "good.json", "templates", "twice.json"}));
 }
 
+// What a rewrite keeps of the file it replaces: its mode, its owner and group (where this process
+// may give them), a symbolic link to it; a file with other hard links is refused and left as it is.
+struct KeptFile {
+    const char* name;
+    std::function<void(SceneFormatFiles&)> setUp;  // on a.json, which holds kGood
+    int status;                                     // of --format a.json
+    bool rewritten;
+    std::function<void(SceneFormatFiles&)> check;
+};
+
+class SceneFormatKeeps : public SceneFormatFiles, public ::testing::WithParamInterface<KeptFile> {
+public:
+    struct stat of(const std::string& name) const {
+        struct stat st{};
+        ::lstat(path(name).c_str(), &st);
+        return st;
+    }
+};
+
+TEST_P(SceneFormatKeeps, WhatTheRewriteKeeps) {
+    write("a.json", kGood);
+    GetParam().setUp(*this);
+    EXPECT_EQ(format({path("a.json")}), GetParam().status) << err.str();
+    EXPECT_EQ(read("a.json"), GetParam().rewritten ? canonical(kGood) : kGood);
+    GetParam().check(*this);
+    for (auto& n : listing()) EXPECT_EQ(n.find(".fmt"), std::string::npos) << "left behind: " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneFormat, SceneFormatKeeps,
+    ::testing::Values(
+        KeptFile{"Mode", [](SceneFormatFiles& t) { ::chmod(t.path("a.json").c_str(), 0640); }, 0, true,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_EQ(static_cast<SceneFormatKeeps&>(t).of("a.json").st_mode & 07777, 0640u);
+                 }},
+        KeptFile{"OwnerAndGroup",
+                 [](SceneFormatFiles& t) {
+                     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+                     ASSERT_EQ(::chown(t.path("a.json").c_str(), 65534, 65534), 0);
+                 },
+                 0, true,
+                 [](SceneFormatFiles& t) {
+                     auto st = static_cast<SceneFormatKeeps&>(t).of("a.json");
+                     EXPECT_EQ(st.st_uid, 65534u);
+                     EXPECT_EQ(st.st_gid, 65534u);
+                 }},
+        KeptFile{"HardLinkIsRefused",
+                 [](SceneFormatFiles& t) { fs::create_hard_link(t.path("a.json"), t.path("templates/other.json")); },
+                 1, false,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_NE(t.err.str().find("has 2 hard links"), std::string::npos) << t.err.str();
+                     EXPECT_EQ(static_cast<SceneFormatKeeps&>(t).of("a.json").st_nlink, 2u);
+                 }},
+        KeptFile{"SymbolicLinkIsFollowed",
+                 [](SceneFormatFiles& t) {
+                     fs::rename(t.path("a.json"), t.path("real.json"));
+                     fs::create_symlink("real.json", t.path("a.json"));
+                 },
+                 0, true,
+                 [](SceneFormatFiles& t) {
+                     EXPECT_TRUE(fs::is_symlink(t.path("a.json")));
+                     EXPECT_EQ(t.read("real.json"), canonical(kGood));
+                 }}),
+    [](const ::testing::TestParamInfo<KeptFile>& i) { return std::string(i.param.name); });
+
+TEST_F(SceneFormatFiles, TemporaryFilesOfAKilledRunGoAtTheNextRun) {
+    write("a.json", canonical(kGood));  // nothing to rewrite: the folder is cleaned all the same
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = ".a.json.fmt" + std::to_string(dead) + "-0.tmp";
+    const std::string live = ".a.json.fmt" + std::to_string(::getppid()) + "-0.tmp";  // a run still going
+    write(stale, "half");
+    write(live, "being written");
+    write(".a.json.fmtx-0.tmp", "not one of ours");
+    write("notes.fmt1-0.tmp.txt", "not one of ours");
+    EXPECT_EQ(format({"--check", path("a.json")}), 0);
+    EXPECT_TRUE(fs::exists(path(stale))) << "--check writes nothing";
+    EXPECT_EQ(format({path("a.json")}), 0);
+    std::vector<std::string> kept{".a.json.fmtx-0.tmp", live, "a.json", "notes.fmt1-0.tmp.txt", "templates"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listing(), kept);
+}
+
 TEST_F(SceneFormatFiles, BadUsageIsStatusTwo) {
     EXPECT_EQ(format({}), 2);
     EXPECT_EQ(format({"--check"}), 2);
@@ -243,6 +333,66 @@ TEST(ShippedSceneFiles, AreInCanonicalFormAndValidate) {
     }
     std::ostringstream out;
     EXPECT_EQ(runValidateCommand({scenes}, "", out), 0) << out.str();
+}
+
+// A copy of the shipped scenes with one name misspelt, in the data a component reads as well as in
+// its fields: each is a finding naming the file and the object's path.
+TEST(ShippedSceneFiles, AMisspeltNameIsAFindingWithItsFileAndPath) {
+    fs::path src = fs::path(JL_SOURCE_DIR) / "assets";
+    fs::path root = fs::temp_directory_path() / ("jl_misspelt_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "assets");
+    // The scenes copied; beside them what they load (skeletons, art) linked.
+    for (auto& e : fs::directory_iterator(src))
+        if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), root / "assets" / e.path().filename());
+    fs::path scenes = root / "assets" / "scenes";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* finding;  // after the file's path
+    };
+    const Case cases[] = {
+        {"1.json", R"("field": "hasChoice")", R"("field": "hasChoiceTypo")",
+         ": /Canvas/Hint HintHand.steps: a condition reads ChosenItem.hasChoiceTypo: ChosenItem has no field 'hasChoiceTypo'"},
+        {"1.json", R"("is": "装饰")", R"("is": "装")", ": /Canvas/Hint HintHand.steps: a condition on MakeJellyController.currentStep: unknown enum member '装'"},
+        {"1.json", R"("currentStep": "选盘子")", R"("currentStep": "选盘")", ": /Canvas/Workshop MakeJellyController.currentStep: unknown enum member '选盘'"},
+        {"1.json", R"("startingAnimation": "idle")", R"("startingAnimation": "idel")",
+         ": /Canvas/Workshop/Streamers/Player1/Face SkeletonView: startingAnimation 'idel' is not an animation of this skeleton"},
+        {"Splash.json", R"("initialSkinName": "mold2/mold2-pink")", R"("initialSkinName": "mold2/mold2-pnk")",
+         ": /Canvas/Splash/Jelly1 SkeletonView: initialSkinName 'mold2/mold2-pnk' is not a skin of this skeleton"},
+        {"1.json", R"("op": "SwitchToPlayer1")", R"("op": "SwitchToPlayerX")",
+         ": /Canvas/Workshop/Streamers/Player1 Button.onClick: CharacterSkinController has no operation 'SwitchToPlayerX'"},
+        {"1.json", R"("/Canvas/Skins.CharacterSkinController")", R"("/Canvas/Skins.CharacterSkinControlle")",
+         ": /Canvas/Workshop/Streamers/Player1 Button.onClick: no component class 'CharacterSkinControlle'"},
+        {"Home.json", R"("targetSceneName": "1")", R"("targetSceneName": "11")",
+         ": /Canvas/Hub/Start SceneLoader: targetSceneName '11' is not a scene of the build"},
+        {"Home.json", R"({"type": "Text", "text": "隐私政策"})", R"({"type": "Text", "texx": "隐私政策"})",
+         ": /Canvas/DrawerClip/Drawer/Policy/Caption Text.texx: Text has no field 'texx'"},
+        {"Home.json", R"({"type": "Text", "text": "隐私政策"})", R"({"type": "Textt", "text": "隐私政策"})",
+         ": /Canvas/DrawerClip/Drawer/Policy/Caption Textt: the template has no Textt here to override"},
+        {"templates/DrawerButton.json", R"("fontSize": 26)", R"("fontSise": 26)",
+         ": #DrawerButton/Caption Text.fontSise: Text has no field 'fontSise'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.to);
+        fs::remove_all(scenes);
+        fs::copy(src / "scenes", scenes, fs::copy_options::recursive);
+        fs::path file = scenes / c.file;
+        std::string text = read(file);
+        size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << "the shipped scene changed: update the case";
+        text.replace(at, std::string(c.from).size(), c.to);
+        std::ofstream(file, std::ios::binary) << text;
+        std::ostringstream out;
+        EXPECT_EQ(runValidateCommand({scenes.string()}, "", out), 1);
+        EXPECT_NE(out.str().find(file.string() + c.finding), std::string::npos) << out.str();
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

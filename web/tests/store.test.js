@@ -89,3 +89,73 @@ test("a tab killed in the middle of a batch and reopened at once has the batch w
     await context.close();
   }
 });
+
+// The durable copy in IndexedDB, as a test reads and changes it behind the game's back.
+function durableRecord(page, change) {
+  return page.evaluate((how) => new Promise((resolve, reject) => {
+    const req = indexedDB.open("jellylive-store", 1);
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const tx = req.result.transaction("world", how ? "readwrite" : "readonly");
+      const store = tx.objectStore("world");
+      if (how === "delete") store.delete("world");
+      const get = store.get("world");
+      tx.oncomplete = () => resolve(get.result === undefined ? null : JSON.parse(get.result));
+      tx.onerror = () => reject(tx.error);
+    };
+  }), change || null);
+}
+const flipCoins = (page) => page.evaluate(() => {
+  const v = localStorage.getItem("jellylive:CurrentCoins");
+  localStorage.setItem("jellylive:CurrentCoins", v.slice(0, -1) + (v.slice(-1) === "1" ? "2" : "1"));
+});
+async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined);
+}
+
+test("a damaged balance comes back from the durable copy with what it bought; both damaged, the parent is told", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext();
+  const page = await h.openGame(context, env.base, demo);
+  assert.ok(await page.evaluate(() => window.jellyTest.setPref("CurrentCoins", 1800)));
+  assert.ok(await page.evaluate(() => window.jellyTest.batch({ CurrentCoins: 800, p1_cat: 1 })));
+  await page.waitForFunction(() => window.jellyTest.state().frames > 0);
+  const copy = await durableRecord(page);
+  assert.strictEqual(copy.entries.p1_cat, await stored(page, "p1_cat"), "the copy holds the purchase");
+  await flipCoins(page);
+  await reload(page);
+  assert.strictEqual(await pref(page, "CurrentCoins"), 800);
+  assert.strictEqual(await pref(page, "p1_cat"), 1);
+  assert.strictEqual(await page.evaluate(() => window.jellyTest.notice()), "");
+
+  // No copy to take: the balance reads as its default, and the parent sees why.
+  await durableRecord(page, "delete");
+  await flipCoins(page);
+  await reload(page);
+  assert.strictEqual(await pref(page, "CurrentCoins"), null);
+  assert.strictEqual(await pref(page, "p1_cat"), 1);
+  assert.match(await page.evaluate(() => window.jellyTest.notice()), /损坏/);
+  await h.screenshot(page, "store-damaged-notice");
+  await h.click(page, "/Canvas");  // a tap anywhere closes it
+  assert.strictEqual(await page.evaluate(() => window.jellyTest.notice()), "");
+  await context.close();
+});
+
+test("clearing the saved game empties localStorage and the durable copy, and nothing comes back", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext();
+  const page = await h.openGame(context, env.base, demo);
+  assert.ok(await page.evaluate(() => window.jellyTest.batch({ CurrentCoins: 800, p1_cat: 1 })));
+  await flipCoins(page);  // an entry moved aside at the next start is kept values too
+  await reload(page);
+  assert.ok(await page.evaluate(() => window.jellyTest.clearStore()));
+  await page.waitForFunction(() => window.jellyTest.state().frames > 0);
+  const left = await page.evaluate(() => Object.keys(localStorage).filter((k) => /^jellylive[:~](?!owner|seq)/.test(k)));
+  assert.deepStrictEqual(left, []);
+  assert.deepStrictEqual((await durableRecord(page)).entries, {});
+  await reload(page);
+  assert.strictEqual(await pref(page, "CurrentCoins"), null);
+  assert.strictEqual(await pref(page, "p1_cat"), null);
+  await context.close();
+});

@@ -13,6 +13,15 @@
 
 namespace jl {
 
+// What the player can make now, as the workshop knows it (its locked and unlocked items): a wish is
+// drawn only from what this says can be made.
+class WishMaker {
+public:
+    virtual ~WishMaker() = default;
+    virtual bool canMakeJelly(const Sprite& jelly) const = 0;      // its mould and its bottle are free to pick
+    virtual bool canMakeTopping(const Sprite& topping) const = 0;  // it is free to pick
+};
+
 class RequestPopupJelly : public Component {
     JL_COMPONENT(RequestPopupJelly)
 public:
@@ -48,6 +57,7 @@ public:
 
 private:
     Sprite GetRandomSpriteFromList(const std::vector<Sprite>& spriteList);
+    const WishMaker* wishMaker() const;  // the loaded scenes' workshop, or null
 };
 
 }  // namespace jl

@@ -82,6 +82,42 @@ bool HintCondition::holds() const {
     return same != negate;
 }
 
+bool HintCondition::checkNames(const HintCondition& c, const ReadContext& ctx) {
+    auto boolean = [&](const char* what) {
+        if (c.is == "true" || c.is == "false") return true;
+        ctx.error("unknown-enum", std::string(what) + " is true or false, not '" + c.is + "'");
+        return false;
+    };
+    if (Component* comp = c.component.get()) {
+        const TypeInfo* t = typeInfoOf(*comp);
+        const FieldInfo* f = t ? t->field(c.field) : nullptr;
+        if (!f) {
+            ctx.error("unknown-field", "a condition reads " + std::string(comp->typeName()) + "." + c.field +
+                                           ": " + comp->typeName() + " has no field '" + c.field + "'");
+            return false;
+        }
+        if (f->enumInfo) {
+            long long v = 0;
+            if (!f->enumInfo->valueOf(c.is, &v)) {
+                ctx.error("unknown-enum", "a condition on " + std::string(comp->typeName()) + "." + c.field +
+                                              ": unknown enum member '" + c.is + "'");
+                return false;
+            }
+        } else if (f->get && f->get(comp).is_boolean()) {
+            return boolean(("a condition on " + std::string(comp->typeName()) + "." + c.field).c_str());
+        }
+        return true;
+    }
+    if (c.object) {
+        if (c.field != "active" && c.field != "activeSelf") {
+            ctx.error("unknown-field", "a condition on an object reads \"active\" or \"activeSelf\", not '" + c.field + "'");
+            return false;
+        }
+        return boolean(("a condition on " + c.field).c_str());
+    }
+    return true;
+}
+
 int HintStep::childIndex() const {
     if (childFrom.component) {
         auto v = childFrom.read();
@@ -202,12 +238,47 @@ void HintHand::onUpdate() {
         phase_ += engine().deltaTime();
     }
     shownDrop = to;
-    show(from, to);
+    show(from, to, steps[static_cast<size_t>(step)].holdSeconds);
 }
 
-void HintHand::show(Object* from, Object* to) {
+Vec2 HintHand::handSides(std::initializer_list<Vec2> tips) const {
+    Object* h = hand.get();
+    Object* root = h ? h->root() : nullptr;
+    if (!h || !root) return {1, 1};
+    auto rc = root->rect().worldCorners();
+    float left = std::min(rc[0].x, rc[2].x), right = std::max(rc[0].x, rc[2].x);
+    float bottom = std::min(rc[0].y, rc[2].y), top = std::max(rc[0].y, rc[2].y);
+    // The picture's extent from the fingertip, in world units, as drawn (unmirrored, unpressed).
+    Rect r = h->rect().rect();
+    Vec3 k = h->parent() ? h->parent()->rect().lossyScale() : Vec3{1, 1, 1};
+    float x0 = r.x * std::abs(k.x), x1 = (r.x + r.width) * std::abs(k.x);
+    float y0 = r.y * std::abs(k.y), y1 = (r.y + r.height) * std::abs(k.y);
+    // The approach of a tap starts down and to the side of the tip; it is mirrored with the picture.
+    const float approach = 60;
+    auto fits = [&](float sx, float sy) {
+        for (Vec2 t : tips) {
+            float ax = t.x + approach * sx, ay = t.y - approach * sy;
+            for (Vec2 at : {t, Vec2{ax, ay}}) {
+                float lo = sx > 0 ? at.x + x0 : at.x - x1, hi = sx > 0 ? at.x + x1 : at.x - x0;
+                float dn = sy > 0 ? at.y + y0 : at.y - y1, up = sy > 0 ? at.y + y1 : at.y - y0;
+                if (lo < left || hi > right || dn < bottom || up > top) return false;
+            }
+        }
+        return true;
+    };
+    for (Vec2 s : {Vec2{1, 1}, Vec2{-1, 1}, Vec2{1, -1}, Vec2{-1, -1}})
+        if (fits(s.x, s.y)) return s;
+    return {1, 1};
+}
+
+void HintHand::show(Object* from, Object* to, float hold) {
     float cycle = cycleSeconds > 0 ? cycleSeconds : 1.6f;
-    float t = std::fmod(phase_, cycle) / cycle;
+    if (!to || hold < 0) hold = 0;
+    // A held drag: the carry, then the press stays down over the drop for `hold` seconds, then the
+    // let-go and the fade; t runs 0..1 over the rest of the cycle as for any drag.
+    float tt = std::fmod(phase_, cycle + hold);
+    bool holding = tt >= 0.75f * cycle && tt < 0.75f * cycle + hold;
+    float t = (tt >= 0.75f * cycle + hold ? tt - hold : std::min(tt, 0.75f * cycle)) / cycle;
     // The target breathes once a cycle.
     float grow = 1 + pulse * 0.5f * (1 - std::cos(2 * 3.14159265f * t));
     from->rect().setLocalScale({targetScale_.x * grow, targetScale_.y * grow, targetScale_.z});
@@ -233,9 +304,12 @@ void HintHand::show(Object* from, Object* to) {
         press = t < 0.25f ? 0 : t < 0.4f ? smooth((t - 0.25f) / 0.15f) : 1 - smooth((t - 0.4f) / 0.2f);
         alpha = in;
     }
+    if (holding) press = 1, alpha = 1;
+    if (phase_ <= 0) handSide_ = to ? handSides({centreOf(*from), centreOf(*to)}) : handSides({a});
+    if (!to) p = {a.x + (p.x - a.x) * handSide_.x, a.y + (p.y - a.y) * handSide_.y};
     h->rect().setWorldPosition({p.x, p.y, 0});
     float s = 1 - 0.15f * press;
-    h->rect().setLocalScale({s, s, 1});
+    h->rect().setLocalScale({s * handSide_.x, s * handSide_.y, 1});
     if (auto* img = h->getComponent<Image>()) img->color.a = alpha;
 }
 
@@ -248,6 +322,7 @@ void HintHand::hide() {
     shownTarget = nullptr;
     shownDrop = nullptr;
     phase_ = 0;
+    handSide_ = {1, 1};
     if (hand) hand->setActive(false);
 }
 

@@ -5,6 +5,7 @@
 // conditions hold and whose target is shown is the one the hand shows.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace jl {
 
 struct FieldInfo;
+struct ReadContext;
 using Json = nlohmann::json;
 
 // One condition: a component's field (as the driver prints it: enum members by name, true/false,
@@ -28,6 +30,9 @@ struct HintCondition {
     bool negate = false;       // = false // true: the value must differ from `is`
 
     bool holds() const;
+    // For a scene file: the field names one of the component's (an object's "active" or
+    // "activeSelf"), and `is` a value it can have (an enum's member, true or false).
+    static bool checkNames(const HintCondition& c, const ReadContext& ctx);
     // The component's field, as the driver prints it; none when there is no such component or field.
     std::optional<Json> read() const;
 
@@ -55,6 +60,7 @@ struct HintStep {
     HintCondition childFrom;             // = none // its component's field, when it reads >= 0, is the child's index instead
     std::vector<Ref<Object>> dropOn;     // = {} // set: a drag onto the first one shown; empty: a tap
     float idleSeconds = -1;              // = -1 // the wait before the hand shows; < 0: the hand's own
+    float holdSeconds = 0;               // = 0 // a drag's press stays down this long at its end (a fan held over the jelly)
 
     template <class B>
     static void reflect(B& r) {
@@ -64,7 +70,8 @@ struct HintStep {
             .field("child", &HintStep::child)
             .field("childFrom", &HintStep::childFrom)
             .field("dropOn", &HintStep::dropOn)
-            .field("idleSeconds", &HintStep::idleSeconds);
+            .field("idleSeconds", &HintStep::idleSeconds)
+            .field("holdSeconds", &HintStep::holdSeconds);
     }
     // The index of the child pointed at, or -1 for the targets themselves.
     int childIndex() const;
@@ -98,7 +105,8 @@ public:
             .readonly("showing", &HintHand::showing)
             .readonly("shownStep", &HintHand::shownStep)
             .readonly("shownTarget", &HintHand::shownTarget)
-            .readonly("shownDrop", &HintHand::shownDrop);
+            .readonly("shownDrop", &HintHand::shownDrop)
+            .readonly("handSide", &HintHand::handSide_);
     }
 
 private:
@@ -114,7 +122,10 @@ private:
     int currentStep(Object** from, Object** to);
     bool stillFound(const HintStep& s, const Found& f) const;
     void lookAgain();
-    void show(Object* from, Object* to);
+    void show(Object* from, Object* to, float hold);
+    // Which way the hand's picture lies from its fingertip (1 as drawn, -1 mirrored) so that all of
+    // it stays on the canvas at each of these fingertip points.
+    Vec2 handSides(std::initializer_list<Vec2> tips) const;
     void hide();
 
     float idle = 0;              // seconds since the last touch or since the step changed
@@ -128,6 +139,7 @@ private:
     long long lastPresses_ = 0;
     float phase_ = 0;            // seconds into the current showing
     Vec3 targetScale_{1, 1, 1};  // the target's own scale, given back when the hand goes
+    Vec2 handSide_{1, 1};        // the picture's side of the fingertip in this showing (-1: mirrored)
     std::vector<Found> found_;   // by step
     long long epoch_ = 0;        // a new one: every step's target is looked up again
     double epochAt_ = -1;        // game time the current one began

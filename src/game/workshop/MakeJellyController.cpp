@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/settings_store.h"
 #include "engine/ui.h"
 #include "game/flow/GameManager.h"
 #include "game/panels/UIFloatController.h"
@@ -169,9 +170,33 @@ void MakeJellyController::GenerateObjectsFromCollection(const std::vector<std::s
             handler->setStep(static_cast<int>(currentStep));
         } else
             Log::warning("没有找到 BottomButtonHandler 组件！");
-        if (i >= 3)
+        if (i >= kFreeItems)
             if (Object* lock = copy->findChild("Lock")) lock->setActive(true);
     }
+}
+
+bool MakeJellyController::isFree(const std::vector<std::shared_ptr<ItemData>>& list, size_t index) const {
+    if (index >= list.size() || !list[index]) return false;
+    return index < kFreeItems || engine().store().getInt(list[index]->ItemIcon().name, 0) == 1;
+}
+
+bool MakeJellyController::canMakeJelly(const Sprite& jelly) const {
+    for (auto& d : jellyDatas) {
+        if (!d || d->jellyImage != jelly) continue;
+        bool mould = false, bottle = false;
+        for (size_t i = 0; i < modleDatas.size(); ++i)
+            mould = mould || (modleDatas[i] && modleDatas[i]->Shape() == d->Shape() && isFree(modleDatas, i));
+        for (size_t i = 0; i < bottleDatas.size(); ++i)
+            bottle = bottle || (bottleDatas[i] && bottleDatas[i]->Color() == d->Color() && isFree(bottleDatas, i));
+        if (mould && bottle) return true;
+    }
+    return false;
+}
+
+bool MakeJellyController::canMakeTopping(const Sprite& topping) const {
+    for (size_t i = 0; i < toppings.size(); ++i)
+        if (toppings[i] && toppings[i]->ShowImage() == topping && isFree(toppings, i)) return true;
+    return false;
 }
 
 void MakeJellyController::ClearBootmContent() {

@@ -12,11 +12,12 @@
 #include "game/flow/ItemData.h"
 #include "game/flow/JellyData.h"
 #include "game/live/JellyHolder.h"
+#include "game/live/RequestPopupJelly.h"
 #include "scene/reflect_enum.h"
 
 namespace jl {
 
-class MakeJellyController : public Component {
+class MakeJellyController : public Component, public WishMaker {
     JL_COMPONENT(MakeJellyController)
 public:
     enum class ButtonStep : int { 选盘子 = 0, 选择瓶子 = 1, 倒入食材 = 2, 冷却 = 3, 水果 = 4, 装饰 = 5, 完成 = 6 };
@@ -40,6 +41,14 @@ public:
     Ref<Object> fan;             // = none // the fan stage
     Ref<JellyHolder> jellyHolder;  // = none // the tray holder showing the jelly being made
     Ref<Object> toppingTargert;  // = none // shows the chosen topping
+
+    static constexpr size_t kFreeItems = 3;  // the first items of each bar need no unlocking
+
+    // Free to pick: among the first kFreeItems of its list, or unlocked with coins (stored under the
+    // name of its icon).
+    bool isFree(const std::vector<std::shared_ptr<ItemData>>& list, size_t index) const;
+    bool canMakeJelly(const Sprite& jelly) const override;
+    bool canMakeTopping(const Sprite& topping) const override;
 
     void SetButtonStep(ButtonStep newStep);
     ButtonStep GetCurrentStep() const { return currentStep; }

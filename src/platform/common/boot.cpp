@@ -1,5 +1,9 @@
 #include "platform/common/boot.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 
@@ -16,6 +20,12 @@
 #include "scene/scene_file.h"
 
 namespace jl {
+
+void tuneAllocator() {
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 0);
+#endif
+}
 
 void bootSettings(const FrontEndOptions& o) {
     if (!o.ipEndpoint.empty()) appSettings().ipEndpoint = o.ipEndpoint;

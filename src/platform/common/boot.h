@@ -20,6 +20,10 @@ class SpriteAtlas;
 class TrueTypeFont;
 
 // The options' process settings (the address lookup, the CA file) and the random seed (bootSeed).
+// The allocator set for loading scenes, first thing in main: glibc's fast bins off. A large scene
+// file's parsed tree frees tens of thousands of small nodes at once, and with fast bins every
+// free that coalesces into a large chunk swept all of them again (a fifth of a 20,000-object load).
+void tuneAllocator();
 void bootSettings(const FrontEndOptions& o);
 unsigned long long bootSeed(const FrontEndOptions& o);  // the one given, or the clock's
 

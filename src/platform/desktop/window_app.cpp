@@ -15,6 +15,7 @@
 #include "engine/audio.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
+#include "engine/i18n.h"
 #include "platform/common/boot.h"
 #include "platform/common/stand_in_host.h"
 #include "platform/desktop/curl_web_requests.h"
@@ -101,7 +102,8 @@ bool WindowApp::openWindow(std::string* error) {
         return false;
     }
     if (opt_.glFlush != "auto") backend_->setEarlyFlush(opt_.glFlush == "early");
-    Log::info(jl::format("GL renderer: {0}; the frame is flushed {1}", GlesBackend::rendererName(),
+    Log::info(jl::format("GL renderer: {0} ({1} profile); the frame is flushed {2}", GlesBackend::rendererName(),
+                         backend_->profile().name,
                          backend_->earlyFlush() ? "early (the clear and the first draw at once)" : "at the swap"));
     return true;
 }
@@ -156,7 +158,7 @@ bool WindowApp::open(const FrontEndOptions& o, std::string* error) {
     if (o.adverts) hostConfig.adverts = true;
     host_ = std::make_shared<StandInHost>(*engine_, hostConfig);
     host_->onOverlayChanged = [f = &front_](const StandInHost::Overlay* panel) {
-        f->panelText = panel ? panel->text : std::string();
+        f->panelText = panel ? tr(panel->text) : std::string();
     };
     services.host = host_;
     services.web = std::make_shared<CurlWebRequests>(*engine_);

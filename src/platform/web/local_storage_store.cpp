@@ -1,5 +1,6 @@
 #include "platform/web/local_storage_store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -48,12 +49,35 @@ std::optional<PrefValue> LocalStorageStore::decode(const std::string& key, const
     return v;
 }
 
-LocalStorageStore::LocalStorageStore(std::shared_ptr<StringArea> area, std::string tabId, NowMs now)
-    : area_(std::move(area)), tabId_(std::move(tabId)), now_(std::move(now)) {}
+// {"seq": n, "entries": {key: stored text, ...}}
+std::string DurableCopy::encode(const World& world) {
+    nlohmann::json j{{"seq", world.seq}, {"entries", nlohmann::json::object()}};
+    for (auto& [k, v] : world.entries) j["entries"][k] = v;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<DurableCopy::World> DurableCopy::decode(const std::string& text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("seq") || !j["seq"].is_number_integer() || !j.contains("entries") ||
+        !j["entries"].is_object())
+        return std::nullopt;
+    World w;
+    w.seq = j["seq"].get<int64_t>();
+    for (auto& [k, v] : j["entries"].items()) {
+        if (!v.is_string()) return std::nullopt;
+        w.entries[k] = v.get<std::string>();
+    }
+    return w;
+}
+
+LocalStorageStore::LocalStorageStore(std::shared_ptr<StringArea> area, std::string tabId, NowMs now,
+                                     std::shared_ptr<DurableCopy> copy)
+    : area_(std::move(area)), tabId_(std::move(tabId)), now_(std::move(now)), copy_(std::move(copy)) {}
 
 std::unique_ptr<LocalStorageStore> LocalStorageStore::open(std::shared_ptr<StringArea> area, std::string tabId,
-                                                           NowMs now) {
-    std::unique_ptr<LocalStorageStore> s(new LocalStorageStore(std::move(area), std::move(tabId), std::move(now)));
+                                                           NowMs now, std::shared_ptr<DurableCopy> copy) {
+    std::unique_ptr<LocalStorageStore> s(
+        new LocalStorageStore(std::move(area), std::move(tabId), std::move(now), std::move(copy)));
     if (!s->area_->set(kOwnerKey, s->tabId_))
         Log::warning("settings store (localStorage): could not mark this tab as the one that plays");
     s->recoverJournals();
@@ -61,25 +85,131 @@ std::unique_ptr<LocalStorageStore> LocalStorageStore::open(std::shared_ptr<Strin
     return s;
 }
 
+namespace {
+
+struct Side {
+    const char* name = "";
+    int64_t seq = 0;
+    std::map<std::string, std::string> entries;
+    std::vector<std::string> bad;  // keys whose entry fails
+    bool readable = true;
+};
+
+void check(Side& side, PrefMap* values) {
+    for (auto& [key, text] : side.entries) {
+        auto v = LocalStorageStore::decode(key, text);
+        if (!v) side.bad.push_back(key);
+        else if (values) values->set(key, *v);
+    }
+}
+
+int64_t parseSeq(const std::optional<std::string>& text) {
+    int64_t n = 0;
+    if (!text) return 0;
+    auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+    return ec == std::errc() && p == text->data() + text->size() && n > 0 ? n : 0;
+}
+
+}  // namespace
+
+void LocalStorageStore::moveAside(const std::string& key, const std::string& text) {
+    std::string aside = kCorruptPrefix + key;
+    Log::error(format("settings store (localStorage): the value of \"{0}\" cannot be read or fails its checksum; "
+                      "moved aside to \"{1}\", the key reads as its default",
+                      clipForLog(full(key)), clipForLog(aside)));
+    area_->set(aside, text);
+    area_->remove(full(key));
+}
+
 void LocalStorageStore::load() {
     values_.clear();
     const std::string prefix = kPrefix;
+    Side area;
+    area.name = "localStorage";
+    area.seq = parseSeq(area_->get(kSeqKey));
     for (auto& k : area_->keys()) {
         if (!startsWith(k, kPrefix)) continue;
-        auto text = area_->get(k);
-        if (!text) continue;
-        std::string key = k.substr(prefix.size());
-        if (auto v = decode(key, *text)) {
-            values_.set(key, *v);
-            continue;
-        }
-        std::string aside = kCorruptPrefix + key;
-        Log::error(format("settings store (localStorage): the value of \"{0}\" cannot be read or fails its checksum; "
-                          "moved aside to \"{1}\", the key reads as its default",
-                          clipForLog(k), clipForLog(aside)));
-        area_->set(aside, *text);
-        area_->remove(k);
+        if (auto text = area_->get(k)) area.entries[k.substr(prefix.size())] = *text;
     }
+    check(area, nullptr);
+    std::optional<Side> kept;
+    if (copy_) {
+        std::string why;
+        auto w = copy_->read(&why);
+        if (w || !why.empty()) {
+            kept.emplace();
+            kept->name = "the durable copy";
+            if (w) {
+                kept->seq = w->seq;
+                kept->entries = std::move(w->entries);
+                check(*kept, nullptr);
+            } else {
+                kept->readable = false;
+                Log::warning("settings store (localStorage): the durable copy cannot be read (" + clipForLog(why) + ")");
+            }
+        }
+    }
+    auto sound = [](const Side& x) { return x.readable && x.bad.empty(); };
+    // The newer world first (the area on a tie: it is what this browser last showed).
+    Side* first = &area;
+    Side* second = kept ? &*kept : nullptr;
+    if (second && second->readable && second->seq > area.seq) std::swap(first, second);
+    Side* chosen = sound(*first) ? first : second && sound(*second) ? second : first;
+    if (kept)
+        for (auto& key : kept->bad)
+            Log::error(format("settings store (localStorage): the durable copy's value of \"{0}\" fails its checksum",
+                              clipForLog(key)));
+
+    if (chosen != &area) {
+        for (auto& key : area.bad)
+            Log::error(format("settings store (localStorage): the value of \"{0}\" cannot be read or fails its checksum",
+                              clipForLog(full(key))));
+        // The whole other world goes into the area: every entry it lacks goes too.
+        if (area.seq < chosen->seq && sound(area))
+            Log::warning(format("settings store (localStorage): the browser lost its last saves (save {0}, the durable "
+                                "copy has save {1}); took the whole durable copy back",
+                                area.seq, chosen->seq));
+        else
+            Log::error(format("settings store (localStorage): put back the whole durable copy (save {0}, {1} values) "
+                              "so that every balance stays with what it paid for",
+                              chosen->seq, chosen->entries.size()));
+        for (auto& [key, text] : area.entries)
+            if (!chosen->entries.count(key)) area_->remove(full(key));
+        for (auto& [key, text] : chosen->entries)
+            if (area_->get(full(key)) != text && !area_->set(full(key), text))
+                Log::error("settings store (localStorage): could not put back the value of \"" + clipForLog(key) + "\"");
+    } else if (!area.bad.empty()) {
+        for (auto& key : area.bad) moveAside(key, area.entries[key]);
+        for (auto& key : area.bad) area.entries.erase(key);
+    }
+    if (!sound(*chosen)) {
+        damaged_ = true;
+        Log::error("settings store (localStorage): values are damaged and no sound copy can restore them; they read as "
+                   "their defaults");
+    }
+    for (auto& [key, text] : chosen->entries)
+        if (auto v = decode(key, text)) values_.set(key, *v);
+    // What was taken is now the newest world, whichever number it had.
+    seq_ = std::max(area.seq, kept ? kept->seq : 0);
+    if (area.seq != seq_ || chosen != &area) area_->set(kSeqKey, std::to_string(seq_));
+    // The copy follows what was taken: a copy behind, damaged, or missing (the first start with one).
+    if (copy_) {
+        DurableCopy::World now{seq_, {}};
+        for (auto& key : values_.keys()) now.entries[key] = encode(key, *values_.get(key));
+        bool same = kept && kept->readable && kept->seq == seq_ && kept->entries == now.entries;
+        if (!same) copy_->write(now);
+    }
+}
+
+void LocalStorageStore::keepCopy() {
+    ++seq_;
+    // Written after the values: a crash in between leaves the area looking older than it is, and
+    // the copy (when it landed) is then taken, which holds the same values.
+    area_->set(kSeqKey, std::to_string(seq_));
+    if (!copy_) return;
+    DurableCopy::World w{seq_, {}};
+    for (auto& key : values_.keys()) w.entries[key] = encode(key, *values_.get(key));
+    copy_->write(w);
 }
 
 // A journal: {"at": ms, "old": [[key, value or null], ...], "new": [[key, value or null], ...]}: the
@@ -209,6 +339,7 @@ bool LocalStorageStore::commit(const Batch& batch) {
     if (ops.size() == 1) {  // one setItem is atomic by itself
         if (!writeOp(ops[0])) return refused();
         values_.apply(batch);
+        keepCopy();
         return true;
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> old;
@@ -235,6 +366,23 @@ bool LocalStorageStore::commit(const Batch& batch) {
     }
     area_->remove(journalKey);
     values_.apply(batch);
+    keepCopy();
+    return true;
+}
+
+bool LocalStorageStore::clear() {
+    Batch all;
+    for (auto& k : keys()) all.deleteKey(k);
+    for (auto& k : area_->keys())
+        if (startsWith(k, kPrefix) && !values_.has(k.substr(std::string(kPrefix).size()))) all.deleteKey(k.substr(std::string(kPrefix).size()));
+    if (all.empty()) {
+        if (!stillOurs()) return false;
+        keepCopy();  // the copy keeps an empty world
+    } else if (!commit(all)) {
+        return false;
+    }
+    for (auto& k : area_->keys())
+        if (startsWith(k, kCorruptPrefix) || startsWith(k, kJournalPrefix)) area_->remove(k);
     return true;
 }
 

@@ -15,12 +15,21 @@
 // other tab writes while this one opens, every journal found then is a dead tab's and is recovered
 // at once, before any value is read.
 //
-// An entry that cannot be decoded or fails its checksum is moved aside to kCorruptPrefix + its key,
-// with an error, and the key reads as its default.
+// The durable copy: localStorage reaches the disk only some time after a write, so a browser that
+// crashes loses the last writes. After every commit the store also hands the whole world (every
+// entry, and a number that grows with each commit, kept in localStorage under kSeqKey too) to a
+// DurableCopy (the page's IndexedDB, one record written with strict durability), which is also the
+// last-good copy. On open the newer of the two whole worlds that passes every checksum is taken
+// and the other is brought up to it; never single values of one mixed into the other, which could
+// pair a balance with purchases it did not pay for. When neither passes, the entries that fail are
+// moved aside to kCorruptPrefix + their key, with an error, the keys read as their defaults, and
+// damaged() tells the page to say so to the parent. Without a copy (none given, or the browser has
+// no IndexedDB) an entry that fails is moved aside the same way.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,22 +48,47 @@ public:
     virtual void remove(const std::string& key) = 0;
 };
 
+// The whole store kept apart from localStorage, durable a moment after each write.
+class DurableCopy {
+public:
+    struct World {
+        int64_t seq = 0;
+        std::map<std::string, std::string> entries;  // key (without kPrefix) -> its stored text
+        bool operator==(const World&) const = default;
+    };
+    virtual ~DurableCopy() = default;
+    // What was kept when the page started: nullopt when nothing was; *error when the record could
+    // not be read (it counts as a copy that fails its checks).
+    virtual std::optional<World> read(std::string* error) = 0;
+    virtual void write(const World& world) = 0;  // replaces the kept world
+
+    static std::string encode(const World& world);
+    static std::optional<World> decode(const std::string& text);
+};
+
 class LocalStorageStore : public CachedStore {
 public:
     static constexpr const char* kPrefix = "jellylive:";
     static constexpr const char* kJournalPrefix = "jellylive~batch:";
     static constexpr const char* kCorruptPrefix = "jellylive~corrupt:";
     static constexpr const char* kOwnerKey = "jellylive~owner";
+    static constexpr const char* kSeqKey = "jellylive~seq";
     using NowMs = std::function<int64_t()>;
 
-    // Claims the area for tabId, undoes the half-done batches of dead tabs, then loads the values.
-    static std::unique_ptr<LocalStorageStore> open(std::shared_ptr<StringArea> area, std::string tabId, NowMs now);
+    // Claims the area for tabId, undoes the half-done batches of dead tabs, then loads the values
+    // (from the newer sound one of the area and the copy, when there is a copy).
+    static std::unique_ptr<LocalStorageStore> open(std::shared_ptr<StringArea> area, std::string tabId, NowMs now,
+                                                   std::shared_ptr<DurableCopy> copy = nullptr);
 
     bool setInt(const std::string& key, int value) override;
     bool setString(const std::string& key, const std::string& value) override;
     bool deleteKey(const std::string& key) override;
     bool save() override { return true; }  // every write is already through
     bool commit(const Batch& batch) override;
+    // Every value, every entry moved aside and every journal go, and the copy keeps an empty world.
+    bool clear() override;
+    // Values were lost to damage that no copy could repair (they read as their defaults).
+    bool damaged() const { return damaged_; }
 
     // Another tab wrote `fullKey` (null: removed; an empty key: the whole area was cleared).
     void externalChange(const std::string& fullKey, const std::optional<std::string>& value);
@@ -69,8 +103,10 @@ public:
     static std::optional<PrefValue> decode(const std::string& key, const std::string& text);
 
 private:
-    LocalStorageStore(std::shared_ptr<StringArea> area, std::string tabId, NowMs now);
+    LocalStorageStore(std::shared_ptr<StringArea> area, std::string tabId, NowMs now, std::shared_ptr<DurableCopy> copy);
     void load();
+    void moveAside(const std::string& key, const std::string& text);
+    void keepCopy();
     void recoverJournals();
     bool undoJournal(const std::string& key);  // true when every value went back
     bool writeOp(const Batch::Op& op);
@@ -84,6 +120,9 @@ private:
     bool lost_ = false;
     std::function<void()> onLost_;
     std::vector<std::string> pending_;  // journals whose undo the browser refused so far
+    std::shared_ptr<DurableCopy> copy_;
+    int64_t seq_ = 0;
+    bool damaged_ = false;
 };
 
 }  // namespace jl

@@ -43,8 +43,10 @@ target_link_options(jellylive PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -sEXIT_RUNTIME=0
   "SHELL:--preload-file ${JL_WEB_STAGE}@/"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/browser/durable_copy.js"
 )
-set_property(TARGET jellylive APPEND PROPERTY LINK_DEPENDS ${JL_WEB_STAGE}.stamp)
+set_property(TARGET jellylive APPEND PROPERTY LINK_DEPENDS ${JL_WEB_STAGE}.stamp
+             ${CMAKE_SOURCE_DIR}/src/platform/web/browser/durable_copy.js)
 
 # The whole site: the offline worker is written last, with the hashes of every file above (it runs
 # at each build; it only reads the site).

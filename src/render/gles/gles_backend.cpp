@@ -110,8 +110,18 @@ std::string GlesBackend::rendererName() {
     return r ? r : "";
 }
 
+GlesBackend::Profile GlesBackend::profileFor(const std::string& glRenderer) {
+    Profile p;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (glRenderer.find(soft) != std::string::npos) {
+            p.name = "software rasteriser";
+            p.leaveOutCoveredClear = true;
+        }
+    return p;
+}
+
 GlesBackend::GlesBackend() {
-    earlyFlush_ = rendererName().find("llvmpipe") != std::string::npos;
+    profile_ = profileFor(rendererName());
     // In the order of programs().
     const char* defines[] = {"#define COLOUR\n", "#define TEXTURE\n#define COLOUR\n#define ALPHA\n", "#define TEXTURE\n",
                              "#define TEXTURE\n#define COLOUR\n"};
@@ -222,8 +232,8 @@ void GlesBackend::beginFrame(int dw, int dh, PixelRect vp, const float xf[4], bo
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     // Software GL clears only when the first draw does not cover the drawable anyway.
     clearPending_ = true;
-    if (!earlyFlush_) clearNow();
-    flushAfterDraw_ = earlyFlush_;
+    if (!profile_.leaveOutCoveredClear) clearNow();
+    flushAfterDraw_ = profile_.earlyFlush;
     viewportIsDrawable_ = vp == PixelRect{0, 0, dw, dh};
     for (int i = 0; i < 4; ++i) xform_[i] = xf[i];
     turned_ = turned;
@@ -252,7 +262,7 @@ void GlesBackend::clearNow() {
     if (!clearPending_) return;
     clearPending_ = false;
     glClear(GL_COLOR_BUFFER_BIT);
-    if (earlyFlush_) glFlush();
+    if (profile_.earlyFlush) glFlush();
 }
 
 bool GlesBackend::covers(const RenderVertex* v, int quads) const {

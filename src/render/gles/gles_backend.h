@@ -21,13 +21,24 @@ public:
     GlesBackend(const GlesBackend&) = delete;
     GlesBackend& operator=(const GlesBackend&) = delete;
     bool ok() const { return textured_.id != 0; }
-    // Software GL (llvmpipe) rasterizes on its worker threads only what has been flushed. Flushing
-    // the clear and the frame's first draw (mostly the backdrop) lets them fill those while the
-    // main thread goes on with the rest of the frame; and a clear that the first draw covers with
-    // opaque pixels is left out. On by default where GL_RENDERER is llvmpipe;
-    // a GPU, or a tiler that would store and reload its tiles, is better left to flush at the swap.
-    void setEarlyFlush(bool on) { earlyFlush_ = on; }
-    bool earlyFlush() const { return earlyFlush_; }
+    // What the back-end does differently on one kind of GL, named and chosen in one place
+    // (profileFor) from GL_RENDERER.
+    struct Profile {
+        const char* name = "gpu";
+        // A clear that the frame's first draw covers with opaque pixels is left out: a software
+        // rasteriser fills every pixel it is asked to; a GPU clears for next to nothing and a
+        // tiler would rather start its tiles from a clear than load them.
+        bool leaveOutCoveredClear = false;
+        // The clear and the first draw are flushed at once, so that a software rasteriser's threads
+        // fill the backdrop while the main thread records the rest. Off everywhere: on llvmpipe on
+        // this shared machine it lost 2 to 15 % against flushing at the swap, at every load
+        // measured (bench/README.md); `--gl-flush early` still asks for it.
+        bool earlyFlush = false;
+    };
+    static Profile profileFor(const std::string& glRenderer);
+    const Profile& profile() const { return profile_; }
+    void setEarlyFlush(bool on) { profile_.earlyFlush = on; }
+    bool earlyFlush() const { return profile_.earlyFlush; }
     // GL_RENDERER of the context, such as "llvmpipe (LLVM 15.0.6, 256 bits)".
     static std::string rendererName();
 
@@ -91,7 +102,7 @@ private:
     int base_ = -1;  // the quad the attributes point at; -1: not pointed into the frame's buffer
     int stencilDepth_ = 0;
     bool stencilCleared_ = false;
-    bool earlyFlush_ = false;
+    Profile profile_;
     bool flushAfterDraw_ = false;  // the frame's first draw is still to come
     bool clearPending_ = false, viewportIsDrawable_ = false;
     float xform_[4] = {};

@@ -110,7 +110,9 @@ struct Walk : jl::test::GameSceneTest {
         };
         ParentGatePanel::ask([] {});
         scanPanel("the gate");
-        for (auto& q : confirms) {
+        // Each scan() finds the scene's gates again: ask each question once, from a copy.
+        std::set<std::string> questions(confirms.begin(), confirms.end());
+        for (const std::string& q : questions) {
             ParentGatePanel::askAgain(q, [] {});
             scanPanel("the gate's second question");
         }

@@ -7,6 +7,7 @@
 #include "engine/random.h"
 #include "engine/ui.h"
 #include "game/live/LiveComment.h"
+#include "game/live/RequestCard.h"
 #include "game/live/RequestPopupJelly.h"
 #include "game/live/ViewerRequestController.h"
 
@@ -67,6 +68,58 @@ TEST_F(RequestPopupJellyTest, EachRequestReplacesTheRecordsAndFeedWithoutAvatars
     EXPECT_NE(p->jellyRequestData, first);
     EXPECT_NE(p->viewer, firstViewer);
     EXPECT_EQ(p->ViewerAvt->sprite, Sprite("default_avt"));
+}
+
+// A workshop that can make only some of the pictures.
+class FakeMaker : public Component, public WishMaker {
+    JL_COMPONENT(FakeMaker)
+public:
+    std::set<std::string> jellies, toppings;
+    bool canMakeJelly(const Sprite& j) const override { return jellies.count(j.name) > 0; }
+    bool canMakeTopping(const Sprite& t) const override { return toppings.count(t.name) > 0; }
+};
+
+TEST_F(RequestPopupJellyTest, AWishIsDrawnOnlyFromWhatTheWorkshopCanMakeOrFromAllWhenItCanMakeNone) {
+    struct Case {
+        std::set<std::string> canJellies, canToppings, wantJellies, wantToppings;
+    } cases[] = {
+        {{"j2", "j3"}, {"t2"}, {"j2", "j3"}, {"t2"}},
+        {{}, {"t1"}, {"j1", "j2", "j3"}, {"t1"}},  // nothing makeable: any of them, as without a workshop
+    };
+    for (auto& c : cases) {
+        Object* w = e.createObject("Workshop");
+        auto* maker = w->addComponent<FakeMaker>();
+        maker->jellies = c.canJellies;
+        maker->toppings = c.canToppings;
+        std::set<std::string> jellies, toppings;
+        for (int i = 0; i < 60; ++i) {
+            p->GetRandomRequestJelly();
+            jellies.insert(p->jellyRequestData->JellySprite.name);
+            toppings.insert(p->jellyRequestData->ToppingSprite.name);
+        }
+        EXPECT_EQ(jellies, c.wantJellies);
+        EXPECT_EQ(toppings, c.wantToppings);
+        e.destroy(w);
+        e.tick();
+    }
+}
+
+// The wish card shows the wished colour's mark, the one its bottle carries.
+TEST_F(RequestPopupJellyTest, TheWishCardShowsTheMarkOfTheWishedColour) {
+    Object* cardObj = e.createObject("Card");
+    auto* card = cardObj->addComponent<RequestCard>();
+    card->request = p;
+    card->mark = e.createObject("Mark", cardObj)->addComponent<Image>();
+    struct Case {
+        const char* jelly;
+        const char* mark;  // "": hidden
+    } cases[] = {{"jelly_mold1_blue", "mark_blue"}, {"jelly_mold6_rainbow", "mark_rainbow"}, {"jelly_mold1", ""}, {"", ""}};
+    for (auto& c : cases) {
+        p->jellyRequestData = std::make_shared<JellyHolderData>(Sprite(c.jelly), Sprite(), Sprite("t1"), SpriteArray{});
+        e.tick();
+        EXPECT_EQ(card->mark->sprite.name, c.mark) << c.jelly;
+        EXPECT_EQ(card->mark->gameObject()->activeSelf(), *c.mark != 0) << c.jelly;
+    }
 }
 
 TEST_F(RequestPopupJellyTest, EmptyListLogsAndLeavesThatPictureEmpty) {

@@ -260,6 +260,62 @@ TEST_F(HintHandTest, ADragCarriesTheHandFromTheTargetToTheDropArea) {
     EXPECT_FALSE(showing());
 }
 
+// The fan is held over the jelly: a held drag keeps its press down over the drop before letting go.
+TEST_F(HintHandTest, AHeldDragKeepsThePressDownOverTheDropAreaForItsHoldTime) {
+    HintStep s = tap("fan", {right});
+    s.dropOn = {drop};
+    s.holdSeconds = 1.5f;
+    hint->steps = {s};
+    e.runSeconds(4.02);
+    float cycle = hint->cycleSeconds;
+    e.runSeconds(cycle * 0.8);  // carried over
+    for (int i = 0; i < 3; ++i) {
+        Vec3 at = handObj->rect().worldPosition();
+        EXPECT_NEAR(at.x, 0, 1) << i;
+        EXPECT_NEAR(at.y, 400, 1) << i;
+        EXPECT_NEAR(handObj->rect().localScale().x, 0.85f, 1e-3) << i;  // pressed
+        EXPECT_FLOAT_EQ(handObj->getComponent<Image>()->color.a, 1) << i;
+        e.runSeconds(0.45);
+    }
+    e.runSeconds(cycle * 0.35);  // let go and faded: the next showing starts from the fan again
+    EXPECT_GT(handObj->rect().worldPosition().x, 300);
+}
+
+// The picture hangs below and to the right of the fingertip; near the bottom or the right edge it
+// is mirrored so that all of it stays on the canvas.
+TEST_F(HintHandTest, NearAnEdgeTheHandIsMirroredAndStaysWhollyOnTheCanvas) {
+    handObj->rect().setPivot({0.375f, 0.96f});
+    handObj->rect().setSizeDelta({128, 160});
+    struct Case {
+        Vec2 at;
+        Vec2 side;
+    } cases[] = {
+        {{0, 0}, {1, 1}},       // the middle: as drawn
+        {{0, -480}, {1, -1}},   // the bottom tray: turned up
+        {{900, 0}, {-1, 1}},    // the right edge: mirrored sideways
+        {{900, -480}, {-1, -1}},
+    };
+    for (auto& c : cases) {
+        right->rect().setAnchoredPosition(c.at);
+        right->rect().setSizeDelta({100, 100});
+        hint->steps = {tap("edge", {right})};
+        touchEmpty();
+        for (int f = 0; f < 60 * 6; ++f) {
+            e.tick();
+            if (!showing()) continue;
+            for (auto& v : handObj->rect().worldCorners()) {
+                ASSERT_GE(v.x, -960.5f) << c.at.x << "," << c.at.y << " frame " << f;
+                ASSERT_LE(v.x, 960.5f) << c.at.x << "," << c.at.y << " frame " << f;
+                ASSERT_GE(v.y, -540.5f) << c.at.x << "," << c.at.y << " frame " << f;
+                ASSERT_LE(v.y, 540.5f) << c.at.x << "," << c.at.y << " frame " << f;
+            }
+        }
+        ASSERT_TRUE(showing()) << c.at.x << "," << c.at.y;
+        auto side = readField(*hint, "handSide");
+        EXPECT_EQ(*side, (Json{c.side.x, c.side.y})) << c.at.x << "," << c.at.y;
+    }
+}
+
 // ---------------------------------------------------------------- the game's scenes
 
 class GameHintTest : public ::testing::Test {
@@ -299,6 +355,22 @@ protected:
             EXPECT_EQ((*readField(*hint(), "shownDrop"))["object"], drop->path());
         }
         EXPECT_TRUE(hint()->hand->activeInHierarchy());
+        expectHandOnScreen();
+    }
+    // Over two whole showings the hand's picture stays on the canvas, frame by frame (it is mirrored
+    // near an edge: the bottom tray, the right-hand buttons).
+    void expectHandOnScreen() {
+        Object* h = hint()->hand.get();
+        auto rc = h->root()->rect().worldCorners();
+        for (int f = 0; f < 2 * 60 * 5 && h->activeInHierarchy(); ++f) {
+            for (auto& c : h->rect().worldCorners()) {
+                ASSERT_GE(c.x, rc[0].x - 0.5f) << "frame " << f;
+                ASSERT_LE(c.x, rc[2].x + 0.5f) << "frame " << f;
+                ASSERT_GE(c.y, rc[0].y - 0.5f) << "frame " << f;
+                ASSERT_LE(c.y, rc[2].y + 0.5f) << "frame " << f;
+            }
+            run("frames 1");
+        }
     }
 
     Engine e;
@@ -437,6 +509,44 @@ TEST_F(GameHintTest, ThePickedItemIsMarkedAndABottlesColourShowsAtOnce) {
         EXPECT_EQ(sprite(W + "/BigBottle/Bottle"), std::string("bottle_") + colour);
         EXPECT_EQ(sprite(W + "/JellyWater/Pour/Bottle"), std::string("bottle_") + colour);
         EXPECT_EQ(sprite(W + "/Holder/Jelly"), std::string("jelly_mold3_") + colour);
+    }
+}
+
+}  // namespace
+}  // namespace jl
+
+namespace jl {
+namespace {
+
+// A scene's hint conditions name what they read: a field of the component (with a value it can
+// have) or an object's "active"/"activeSelf" (true or false); anything else is a finding, which the
+// hand would otherwise only meet as a step that never shows.
+TEST(HintConditionNames, AMisspeltFieldOrValueIsAFinding) {
+    struct Case {
+        const char* condition;
+        const char* finding;  // "" for none
+    };
+    const Case cases[] = {
+        {R"({"object": "/A", "field": "activeSelf", "is": "false"})", ""},
+        {R"({"component": "/A.Button", "field": "interactable", "is": "true"})", ""},
+        {R"({"object": "/A", "field": "activ", "is": "true"})", "reads \"active\" or \"activeSelf\", not 'activ'"},
+        {R"({"object": "/A", "field": "active", "is": "yes"})", "is true or false, not 'yes'"},
+        {R"({"component": "/A.Button", "field": "interactable", "is": "ture"})", "is true or false, not 'ture'"},
+        {R"({"component": "/A.Button", "field": "interactible", "is": "true"})", "Button has no field 'interactible'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Button"}]},
+            {"name": "Hint", "components": [{"type": "HintHand", "steps": [{"name": "s", "target": ["/A"], "when": [)" +
+                            std::string(c.condition) + "]}]}]}]}";
+        auto findings = validateSceneText(scene, "hint.json", Assets{});
+        if (!*c.finding) {
+            EXPECT_TRUE(findings.empty()) << describe(findings.front());
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].objectPath, "/Hint");
+        EXPECT_NE(findings[0].message.find(c.finding), std::string::npos) << findings[0].message;
     }
 }
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Flushing the clear and the first draw at once and leaving out a clear that the first draw covers
-# (--gl-flush early, software GL's default) must draw the same pixels as clearing and flushing at
-# the swap: each game scene once it has settled, the hub in a window of another shape (the bars
+# Flushing the clear and the first draw at once (--gl-flush early) must draw the same pixels as
+# flushing at the swap (the default), a clear that the first draw covers left out in both (the
+# software rasteriser's profile): each game scene once it has settled, the hub in a window of another shape (the bars
 # beside the canvas are the clear's), and the render fixture with a rotated mask (its stencil
 # quads come first), screenshot for screenshot, byte for byte. Exits 77 (skipped) where xvfb-run is not installed.
 # Usage: window_flush_test.sh JELLYLIVE, from the repo root.

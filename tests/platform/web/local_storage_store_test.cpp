@@ -36,7 +36,7 @@ struct FakeArea : StringArea {
 };
 
 class LocalStorageStoreTest : public ::testing::Test {
-protected:
+public:
     std::shared_ptr<FakeArea> area = std::make_shared<FakeArea>();
     int64_t now = 1'000'000;
     std::unique_ptr<LocalStorageStore> open(const std::string& tab = "tab1") {
@@ -255,6 +255,178 @@ TEST_F(LocalStorageStoreTest, ATabWhoseClaimIsTakenStopsWriting) {
     auto c = open("c");
     area->items.erase(LocalStorageStore::kOwnerKey);  // the site's data cleared: still ours
     EXPECT_TRUE(c->setInt("x", 1));
+}
+
+}  // namespace
+}  // namespace jl
+
+namespace jl {
+namespace {
+
+// The page's IndexedDB record, as text; `landing` false: writes are lost (the browser died first).
+struct FakeCopy : DurableCopy {
+    std::optional<std::string> record;
+    bool landing = true;
+    int writes = 0;
+    std::optional<World> read(std::string* error) override {
+        if (!record) return std::nullopt;
+        auto w = decode(*record);
+        if (!w) *error = "not a world";
+        return w;
+    }
+    void write(const World& world) override {
+        ++writes;
+        if (landing) record = encode(world);
+    }
+    World world() const { return *decode(*record); }
+};
+
+// The wallet in the browser: day 1 pays 1800, then two skins are bought (800 left). Each case
+// then loses or damages something, and the open must bring back one whole world.
+class LocalStorageCopyTest : public LocalStorageStoreTest {
+public:
+    std::shared_ptr<FakeCopy> copy = std::make_shared<FakeCopy>();
+    std::map<std::string, std::string> areaAfterFirstSkin;
+    std::optional<std::string> copyAfterFirstSkin;
+
+    std::unique_ptr<LocalStorageStore> openWithCopy(const std::string& tab = "tab1") {
+        return LocalStorageStore::open(area, tab, [this] { return now; }, copy);
+    }
+    void play() {
+        auto s = openWithCopy();
+        ASSERT_TRUE(s->setInt("CurrentCoins", 1800));
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", 1300).setInt("skinA", 1)));
+        areaAfterFirstSkin = area->items;
+        copyAfterFirstSkin = copy->record;
+        ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", 800).setInt("skinB", 1)));
+    }
+    void flipCoins(std::map<std::string, std::string>& items) {
+        std::string& v = items.at("jellylive:CurrentCoins");
+        v.back() = char(v.back() ^ 0x01);
+    }
+};
+
+struct CopyCase {
+    const char* name;
+    std::function<void(LocalStorageCopyTest&)> damage;
+    int coins;  // -1: the default
+    bool skinA, skinB, damaged;
+    const char* logged;  // a line that says what happened (nullptr: nothing to say)
+};
+
+class LocalStorageCopyCases : public LocalStorageCopyTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(LocalStorageCopyCases, OneWholeWorldComesBack) {
+    const CopyCase& c = GetParam();
+    play();
+    c.damage(*this);
+    LogCapture log;
+    {
+        auto s = openWithCopy("tab2");
+        EXPECT_EQ(s->getInt("CurrentCoins", -1), c.coins);
+        EXPECT_EQ(s->hasKey("skinA"), c.skinA);
+        EXPECT_EQ(s->hasKey("skinB"), c.skinB);
+        EXPECT_EQ(s->damaged(), c.damaged);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        }
+        // The area and the copy agree again, on what the store reads.
+        auto w = copy->world();
+        EXPECT_EQ(w.seq, std::stoll(area->items.at(LocalStorageStore::kSeqKey)));
+        for (auto& k : s->keys()) EXPECT_EQ(w.entries.at(k), area->items.at("jellylive:" + k)) << k;
+        EXPECT_EQ(w.entries.size(), s->keys().size());
+    }
+    log.clear();
+    auto again = openWithCopy("tab3");
+    EXPECT_FALSE(again->damaged());
+    EXPECT_EQ(again->getInt("CurrentCoins", -1), c.coins);
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalStorage, LocalStorageCopyCases,
+    ::testing::Values(
+        CopyCase{"BrowserLostItsLastSaves", [](LocalStorageCopyTest& t) { t.area->items = t.areaAfterFirstSkin; }, 800, true,
+                 true, false, "the browser lost its last saves"},
+        CopyCase{"AreaCleared", [](LocalStorageCopyTest& t) { t.area->items.clear(); }, 800, true, true, false,
+                 "the browser lost its last saves"},
+        CopyCase{"CopyNeverLanded", [](LocalStorageCopyTest& t) { t.copy->record = t.copyAfterFirstSkin; }, 800, true, true,
+                 false, nullptr},
+        CopyCase{"DamagedCoinsCopyCurrent", [](LocalStorageCopyTest& t) { t.flipCoins(t.area->items); }, 800, true, true,
+                 false, "put back the whole durable copy"},
+        CopyCase{"DamagedCoinsCopyOneWriteBehind",
+                 [](LocalStorageCopyTest& t) {
+                     t.flipCoins(t.area->items);
+                     t.copy->record = t.copyAfterFirstSkin;
+                 },
+                 1300, true, false, false, "put back the whole durable copy"},
+        CopyCase{"DamagedCoinsNoCopy",
+                 [](LocalStorageCopyTest& t) {
+                     t.flipCoins(t.area->items);
+                     t.copy->record.reset();
+                 },
+                 -1, true, true, true, "no sound copy"},
+        CopyCase{"DamagedCoinsCopyDamagedToo",
+                 [](LocalStorageCopyTest& t) {
+                     t.flipCoins(t.area->items);
+                     auto w = t.copy->world();
+                     w.entries["CurrentCoins"].back() ^= 0x01;
+                     t.copy->record = DurableCopy::encode(w);
+                 },
+                 -1, true, true, true, "no sound copy"},
+        CopyCase{"CopyUnreadable", [](LocalStorageCopyTest& t) { t.copy->record = "{\"seq\": \"x\"}"; }, 800, true, true,
+                 false, "the durable copy cannot be read"},
+        CopyCase{"NewerCopyDamagedAreaSound",
+                 [](LocalStorageCopyTest& t) {
+                     t.area->items = t.areaAfterFirstSkin;
+                     auto w = t.copy->world();
+                     w.entries["skinB"] = "c:00000000:i:1";
+                     t.copy->record = DurableCopy::encode(w);
+                 },
+                 1300, true, false, false, "fails its checksum"}),
+    [](const ::testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
+
+TEST_F(LocalStorageCopyTest, EveryCommitHandsTheCopyTheWholeWorld) {
+    auto s = openWithCopy();
+    EXPECT_EQ(copy->writes, 1) << "the first start with a copy takes one";
+    ASSERT_TRUE(s->setInt("CurrentCoins", 1800));
+    ASSERT_TRUE(s->commit(SettingsStore::Batch().setInt("CurrentCoins", 1300).setString("SavedSkin_Player1", "p1_cat")));
+    ASSERT_TRUE(s->deleteKey("SavedSkin_Player1"));
+    auto w = copy->world();
+    EXPECT_EQ(w.seq, 3);
+    EXPECT_EQ(w.entries, (std::map<std::string, std::string>{{"CurrentCoins", LocalStorageStore::encode("CurrentCoins", 1300)}}));
+    area->refuseAfter = 0;  // a refused write reaches neither
+    EXPECT_FALSE(s->setInt("CurrentCoins", 1));
+    EXPECT_EQ(copy->world().seq, 3);
+}
+
+TEST_F(LocalStorageCopyTest, AStoreFromBeforeTheCopyIsCopiedAtItsFirstStart) {
+    auto old = open();  // no copy: as the page was before
+    ASSERT_TRUE(old->commit(SettingsStore::Batch().setInt("CurrentCoins", 700).setInt("skinA", 1)));
+    old.reset();
+    area->items.erase(LocalStorageStore::kSeqKey);
+    auto s = openWithCopy("tab2");
+    EXPECT_EQ(s->getInt("CurrentCoins"), 700);
+    EXPECT_EQ(copy->world().entries.size(), 2u);
+}
+
+TEST_F(LocalStorageCopyTest, ClearLeavesNothingToComeBack) {
+    play();
+    area->items["jellylive~corrupt:x"] = "bad";
+    area->items["jellylive:legacy"] = "not decodable";
+    auto s = openWithCopy("tab2");
+    ASSERT_TRUE(s->clear());
+    EXPECT_TRUE(s->keys().empty());
+    for (auto& [k, v] : area->items)
+        EXPECT_TRUE(k == LocalStorageStore::kOwnerKey || k == LocalStorageStore::kSeqKey) << "left: " << k;
+    EXPECT_TRUE(copy->world().entries.empty());
+    // Whichever of the two reached the disk before a crash, the values stay gone.
+    auto clearedArea = area->items;
+    area->items = areaAfterFirstSkin;  // the area's clear was lost, the copy's landed
+    EXPECT_TRUE(openWithCopy("tab3")->keys().empty());
+    area->items = clearedArea;
+    copy->record = copyAfterFirstSkin;  // the copy's clear was lost
+    EXPECT_TRUE(openWithCopy("tab4")->keys().empty());
 }
 
 }  // namespace

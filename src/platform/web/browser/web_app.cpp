@@ -26,6 +26,7 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/i18n.h"
 #include "platform/common/boot.h"
 #include "platform/common/frame.h"
 #include "platform/common/options.h"
@@ -39,6 +40,7 @@
 #include "render/font.h"
 #include "render/gles/gles_backend.h"
 #include "platform/common/front_overlays.h"
+#include "platform/web/browser/durable_copy.h"
 #include "render/renderer.h"
 
 namespace jl {
@@ -131,6 +133,14 @@ void setMuted(bool m) {
 void frame() {
     WebApp& a = *app;
     double now = emscripten_get_now();
+    // A save on its way to the disk holds the picture (up to a second): the child sees a payment
+    // only once a browser crash would keep it.
+    static double heldSince = 0;
+    if (BrowserDurableCopy::busy() && a.frames > 0) {
+        if (heldSince == 0) heldSince = now;
+        if (now - heldSince < 1000) return;
+    }
+    heldSince = 0;
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
     if (a.recorder) {
@@ -197,10 +207,13 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     if (pendingFont) bootFont(*a.renderer, *a.engine, std::move(pendingFont));
 
     BootServices services;
-    if (o.record.empty()) {
+    bool storeDamaged = false;
+    if (o.record.empty()) {  // a recording plays a fresh game, in memory
         std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
         if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
-        auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); });
+        auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); },
+                                             std::make_shared<BrowserDurableCopy>());
+        storeDamaged = store->damaged();
         store->setOnLost([] { jl_page_store_lost(); });
         a.store = store.get();
         services.store = std::move(store);
@@ -211,7 +224,7 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     };
     a.host->onOverlayChanged = [](const StandInHost::Overlay* panel) {
-        jl_page_overlay(panel ? panel->method.c_str() : nullptr, panel ? panel->text.c_str() : nullptr);
+        jl_page_overlay(panel ? panel->method.c_str() : nullptr, panel ? tr(panel->text).c_str() : nullptr);
     };
     services.host = a.host;
     a.web = std::make_shared<FetchWebRequests>(*a.engine, FetchWebRequests::Options{o.ipConnectMs, o.ipTotalMs});
@@ -227,6 +240,10 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     for (auto& e : scenes.errors) Log::error(e);
     if (a.test)
         a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
+    if (storeDamaged) {  // until a tap, in the language just chosen
+        a.front.noticeText = storeDamagedNotice();
+        Log::warning("saved values were lost to damage; the page tells the parent so until a tap");
+    }
     a.lastFrameMs = emscripten_get_now();
     if (!o.record.empty()) {
         a.driver = std::make_unique<Driver>(*a.engine, a.driverAnswers);
@@ -288,6 +305,10 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
                   : kind == 2 ? f.up(world, pointer)
                   : f.cancel(kind == 3 ? pointer : f.pointer());
     auto frontTakes = [](jl::Vec2 w) {
+        if (!app->front.noticeText.empty()) {
+            app->front.noticeText.clear();
+            return true;
+        }
         if (!app->front.muteButtonRect(*app->renderer).contains(w)) return false;
         jl::setMuted(!app->audio.muted());
         jl::keepMuted(*app->engine, app->audio.muted());
@@ -413,6 +434,10 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
             if (eq != std::string::npos) b.setInt(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
         }
         reply = jl::hookReply({{"ok", app->engine->store().commit(b)}});
+    } else if (w == "clear") {  // the parents' clear-data action
+        reply = jl::hookReply({{"ok", app->engine->store().clear()}});
+    } else if (w == "notice") {  // what the page shows the parent over the game ("" for nothing)
+        reply = jl::hookReply({{"value", app->front.noticeText}});
     } else if (w == "die-after") {  // the game dies at the N+1-th localStorage write or remove from now
         jl::dyingArea->setsLeft = std::atoi(r.c_str());
         reply = jl::hookReply({{"ok", true}});
