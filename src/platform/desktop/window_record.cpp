@@ -9,8 +9,6 @@
 #include <sstream>
 
 #include "engine/audio.h"
-#include "platform/common/stand_in_host.h"
-#include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"
 #include "platform/headless/recorder.h"
@@ -56,16 +54,8 @@ std::vector<FedEvent> readFeed(const std::string& path, std::string* error) {
 void WindowApp::recordPointer(const std::vector<PointerFilter::Out>& out) {
     for (auto& e : out) {
         if (e.kind == PointerFilter::Out::Down) {
-            frontPress_ = false;
-            if (host_->overlay()) {  // the advert panel takes the tap and closes
-                host_->dismissOverlay();
-                frontPress_ = true;
-            } else if (front_.muteButtonRect(*renderer_).contains(e.world)) {
-                setMuted(!(audio_ && audio_->muted()));
-                frontPress_ = true;
-            } else {
-                recorder_->pointerDown(e.world);
-            }
+            frontPress_ = frontTakes(e.world);
+            if (!frontPress_) recorder_->pointerDown(e.world);
         } else if (frontPress_) {
             if (e.kind == PointerFilter::Out::Up) frontPress_ = false;
         } else if (e.kind == PointerFilter::Out::Move) {
