@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/flow/PlayTimeLimit.h"
 #include "game/flow/SceneLoader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -650,6 +651,8 @@ std::optional<MonkeyFailure> MonkeyGame::checkHome() {
     const Scene* sc = s.engine->activeScene();
     // So is it when an adult's answer there (the consent asked again) led back to it.
     if (sc && sc->buildIndex == 0 && (!s.beenHome || s.sceneByAdult)) return std::nullopt;
+    // The parents' play-time limit, once up, covers the game until a grown-up closes it.
+    if (auto* limit = s.engine->findAny<PlayTimeLimit>(); limit && limit->timeUp) return std::nullopt;
     // And a screen the entry opens before the consent is given (its policy link) leads back there.
     if (sc && s.sceneFromEntry && !s.engine->store().hasKey("PolicyConsent")) return std::nullopt;
     ++stats_.checkpoints;
