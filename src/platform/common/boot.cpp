@@ -30,6 +30,7 @@ void tuneAllocator() {
 void bootSettings(const FrontEndOptions& o) {
     if (!o.ipEndpoint.empty()) appSettings().ipEndpoint = o.ipEndpoint;
     if (!o.caFile.empty()) appSettings().caFile = o.caFile;
+    appSettings().systemReducesMotion = o.reduceMotion;
     Random::seed(bootSeed(o));
 }
 
