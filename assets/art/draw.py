@@ -35,6 +35,48 @@ class Canvas:
     def arc(self, box, a0, a1, fill, width): self.d.arc([v * SS for v in box], a0, a1, fill=fill, width=int(width * SS))
     def done(self): return self.img.resize((self.w, self.h), Image.LANCZOS)
 
+# ---------------------------------------------------------------- colour marks
+# Each colour carries a shape of its own as well, so a child who cannot tell two colours apart can
+# still match a bottle to the wish: drawn dark on a white disc centred at (cx, cy), radius r.
+MARKS = {"black": "dot", "blue": "square", "cyan": "triangle", "galaxy": "star", "green": "plus",
+         "milk": "ring", "orange": "diamond", "pink": "heart", "purple": "moon", "rainbow": "arch",
+         "red": "cross", "yellow": "hexagon"}
+
+def colour_mark(c, colour, cx, cy, r, ink=(60, 48, 80, 255)):
+    c.ellipse((cx - r, cy - r, cx + r, cy + r), (255, 255, 255, 240), ink, r * 0.1)
+    k = r * 0.58
+    def ring(n, rad, start=-math.pi / 2):
+        return [(cx + rad * math.cos(start + 2 * math.pi * i / n), cy + rad * math.sin(start + 2 * math.pi * i / n)) for i in range(n)]
+    m = MARKS[colour]
+    if m == "dot": c.ellipse((cx - k * .8, cy - k * .8, cx + k * .8, cy + k * .8), ink)
+    elif m == "square": c.rect((cx - k * .75, cy - k * .75, cx + k * .75, cy + k * .75), ink)
+    elif m == "triangle": c.poly(ring(3, k * 1.05, -math.pi / 2), ink)
+    elif m == "diamond": c.poly(ring(4, k, -math.pi / 2), ink)
+    elif m == "hexagon": c.poly(ring(6, k), ink)
+    elif m == "star":
+        pts = []
+        for i in range(10):
+            rad = k * (1.05 if i % 2 == 0 else 0.45); a = -math.pi / 2 + math.pi * i / 5
+            pts.append((cx + rad * math.cos(a), cy + rad * math.sin(a)))
+        c.poly(pts, ink)
+    elif m == "plus":
+        c.rect((cx - k * .28, cy - k, cx + k * .28, cy + k), ink); c.rect((cx - k, cy - k * .28, cx + k, cy + k * .28), ink)
+    elif m == "cross":
+        c.line([(cx - k * .75, cy - k * .75), (cx + k * .75, cy + k * .75)], ink, k * .5)
+        c.line([(cx - k * .75, cy + k * .75), (cx + k * .75, cy - k * .75)], ink, k * .5)
+    elif m == "ring": c.ellipse((cx - k * .8, cy - k * .8, cx + k * .8, cy + k * .8), None, ink, k * .35)
+    elif m == "moon":
+        c.ellipse((cx - k * .85, cy - k * .85, cx + k * .85, cy + k * .85), ink)
+        c.ellipse((cx - k * .35, cy - k * 1.0, cx + k * 1.1, cy + k * .55), (255, 255, 255, 255))
+    elif m == "heart":
+        pts = []
+        for i in range(48):
+            t = 2 * math.pi * i / 48
+            x = 16 * math.sin(t) ** 3; y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
+            pts.append((cx + x / 17 * k, cy - y / 17 * k - k * .1))
+        c.poly(pts, ink)
+    elif m == "arch": c.arc((cx - k, cy - k * .6, cx + k, cy + k * 1.4), 180, 360, ink, k * .45)
+
 # ---------------------------------------------------------------- shapes in a unit box (0..1)
 
 def shape_points(kind, n=96):

@@ -162,6 +162,13 @@ def bottle(colour, w=96, h=160):
     else:
         c.rrect((w * .16, h * .38, w * .84, h * .93), w * .16, rgba(base))
     c.rect((w * .22, h * .42, w * .32, h * .8), (255, 255, 255, 140))
+    colour_mark(c, colour, w * .56, h * .66, w * .26)
+    return c.done()
+
+def mark(colour, size=64):
+    """A colour's mark alone, shown beside a wished jelly so it matches its bottle without colour."""
+    c = Canvas(size, size)
+    colour_mark(c, colour, size / 2, size / 2, size * .46)
     return c.done()
 
 def fan(size=200):
@@ -486,6 +493,7 @@ def sprites():
     pages["jelly"]["blink"] = (blink(), None)
     for col in COLOURS:
         pages["jelly"]["bottle_" + col] = (bottle(col), None)
+        pages["jelly"]["mark_" + col] = (mark(col), None)
     ui = pages["ui"]
     ui["fan"] = (fan(), None)
     ui["fan_blade"] = (fan_blade(), None)

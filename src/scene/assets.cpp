@@ -79,6 +79,7 @@ bool Assets::has(const std::string& kind, const std::string& name) const {
     if (kind == "sprite") return hasSprite(name);
     if (kind == "clip") return hasClip(name);
     if (kind == "skeleton") return hasSkeleton(name);
+    if (kind == "scene") return scenes_.empty() || scenes_.count(name) > 0;
     return false;
 }
 

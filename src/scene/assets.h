@@ -23,6 +23,8 @@ public:
 
     void addSprite(const std::string& name) { sprites_.insert(name); }
     void addClip(const std::string& name) { clips_.insert(name); }
+    // A scene of the build; until one is added any scene name is taken as known.
+    void addScene(const std::string& name) { scenes_.insert(name); }
     // A skeleton asset read from a file on first use.
     void addSkeletonFile(const std::string& name, const std::string& path);
     // A skeleton asset already in memory (tests, benchmarks).
@@ -31,7 +33,7 @@ public:
     bool hasSprite(const std::string& name) const { return sprites_.count(name) > 0; }
     bool hasClip(const std::string& name) const { return clips_.count(name) > 0; }
     bool hasSkeleton(const std::string& name) const { return skeletons_.count(name) > 0; }
-    // kind: "sprite", "clip" or "skeleton".
+    // kind: "sprite", "clip", "skeleton" or "scene".
     bool has(const std::string& kind, const std::string& name) const;
     // The skeleton data, loaded once and then shared; null (and the reason in *error) when the name
     // is unknown or its file does not load.
@@ -44,7 +46,7 @@ private:
         mutable bool tried = false;
         mutable std::string error;
     };
-    std::set<std::string> sprites_, clips_;
+    std::set<std::string> sprites_, clips_, scenes_;
     std::map<std::string, SkeletonEntry> skeletons_;
 };
 

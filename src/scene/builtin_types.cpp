@@ -87,6 +87,14 @@ void declareText(TypeBuilder<C>& t) {
             .field("startingAnimation", &SkeletonView::startingAnimation)
             .field("startingLoop", &SkeletonView::startingLoop)
             .field("timeScale", &SkeletonView::timeScale)
+            .checksNames([](const SkeletonView& v, const ReadContext& c) {
+                const SkeletonData* d = v.skeletonDataAsset.get();
+                if (!d) return;
+                if (!v.startingAnimation.empty() && !d->findAnimation(v.startingAnimation))
+                    c.error("missing-asset", "startingAnimation '" + v.startingAnimation + "' is not an animation of this skeleton");
+                if (!v.initialSkinName.empty() && v.initialSkinName != "default" && !d->findSkin(v.initialSkinName))
+                    c.error("missing-asset", "initialSkinName '" + v.initialSkinName + "' is not a skin of this skeleton");
+            })
             .property("skin", [](const SkeletonView& v) { return v.skinName(); })
             .property("animation", [](const SkeletonView& v) { return v.animationName(); });
     });

@@ -370,6 +370,7 @@ void copyClickBindings(const ClickEvent& from, const Component& fromOwner, Click
 struct FieldInfo {
     std::string name;
     bool sceneSettable = true;
+    const EnumInfo* enumInfo = nullptr;  // an enum field's members (a scene names them)
     std::function<Json(const void* owner)> get;
     std::function<bool(void* owner, const Json&, const ReadContext&)> set;
     std::function<void(const void* from, void* to, const CloneMap&)> copy;
@@ -395,6 +396,7 @@ public:
         FieldInfo f;
         f.name = name;
         f.sceneSettable = settable;
+        if constexpr (detail::IsReflectedEnum<T>::value) f.enumInfo = &EnumTraits<T>::info();
         f.get = [m](const void* o) { return Codec<T>::write(static_cast<const O*>(o)->*m); };
         if constexpr (std::is_same_v<T, ClickEvent> && std::is_base_of_v<Component, O>) {
             f.set = [m](void* o, const Json& j, const ReadContext& c) {
@@ -453,6 +455,9 @@ struct Codec<R, std::void_t<decltype(R::reflect(std::declval<RecordBuilder<R>&>(
             }
             ok = fi->set(&v, it.value(), c) && ok;
         }
+        // Names the record's text fields hold (a field of another component, say), once all are read.
+        if constexpr (requires { R::checkNames(v, c); })
+            if (ok) ok = R::checkNames(v, c);
         return ok;
     }
     static void copy(const R& from, R& to, const CloneMap& m) {
@@ -556,6 +561,9 @@ struct StaticInfo {
 struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
+    // Checks the names the component's text fields hold once a scene has set them all (an
+    // animation of its skeleton, a scene of the build); findings go to the context. Null: none.
+    std::function<void(const Component&, const ReadContext&)> checkNames;
     std::vector<FieldInfo> fields;  // in declaration order
     std::vector<OpInfo> ops;
     std::vector<StaticInfo> statics;
@@ -604,12 +612,20 @@ public:
         t_.fields.push_back(RecordBuilder<C>::template makeField<C, T>(name, static_cast<T C::*>(m), false));
         return *this;
     }
+    // Checks the names the fields hold once a scene has set them all: check(const C&, const ReadContext&).
+    template <class F>
+    TypeBuilder& checksNames(F check) {
+        t_.checkNames = [check](const Component& c, const ReadContext& ctx) { check(static_cast<const C&>(c), ctx); };
+        return *this;
+    }
     // A read-only value computed from the component (a property, or an event's subscriber count).
     template <class G>
     TypeBuilder& property(const char* name, G getter) {
         FieldInfo f;
         f.name = name;
         f.sceneSettable = false;
+        using Value = std::decay_t<std::invoke_result_t<G&, const C&>>;
+        if constexpr (detail::IsReflectedEnum<Value>::value) f.enumInfo = &EnumTraits<Value>::info();
         f.get = [getter](const void* o) {
             using T = std::decay_t<decltype(getter(*static_cast<const C*>(o)))>;
             return Codec<T>::write(getter(*static_cast<const C*>(o)));

@@ -353,6 +353,10 @@ private:
             curField_ = p.type->name + "." + f.name;
             f.set(p.comp, *it, ctx_);
         }
+        if (p.type->checkNames) {
+            curField_ = p.type->name;
+            p.type->checkNames(*p.comp, ctx_);
+        }
         curField_.clear();
         curFile_ = &file_;
         curCopyOf_ = nullptr;
@@ -712,6 +716,7 @@ bool registerSceneDirectory(Engine& e, const std::string& dir, std::vector<std::
     bool ok = assets->load(dir, errors);
     std::vector<std::string> listErrors;
     auto scenes = listSceneDirectory(dir, &listErrors);
+    for (auto& s : scenes) assets->addScene(s.first);
     if (!listErrors.empty()) ok = false;
     if (errors) errors->insert(errors->end(), listErrors.begin(), listErrors.end());
     for (auto& [name, file] : scenes) registerSceneFile(e, name, file, assets);

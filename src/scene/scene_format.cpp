@@ -406,6 +406,8 @@ int runValidateCommand(const std::vector<std::string>& args, const std::string& 
         Assets assets;
         std::vector<std::string> assetErrors;
         assets.load(folder, &assetErrors);
+        std::vector<std::string> listErrors;  // the folder's own listing reports them
+        for (auto& scene : listSceneDirectory(folder, &listErrors)) assets.addScene(scene.first);
         for (auto& e : assetErrors) {
             out << f.path << ": " << e << "\n";
             ++findings;

@@ -122,6 +122,40 @@ TEST(GameArtAtlas, EveryJellyPictureHasThreeBiteFramesEachWithMoreTakenOut) {
         }
 }
 
+// The shape of a mark: which of its pixels are dark ink, on a coarse grid, so that two colours'
+// marks can be told apart without their colours.
+std::vector<bool> inkOf(const SpriteAtlas& atlas, const std::string& sprite) {
+    const SpriteRegion* r = atlas.find(sprite);
+    std::vector<bool> ink;
+    if (!r) return ink;
+    const ImageRgba& img = atlas.pages()[static_cast<size_t>(r->page)].image;
+    for (int gy = 0; gy < 16; ++gy)
+        for (int gx = 0; gx < 16; ++gx) {
+            int x = r->x + (gx * r->w + r->w / 2) / 16, y = r->y + (gy * r->h + r->h / 2) / 16;
+            const uint8_t* p = &img.pixels[static_cast<size_t>((y * img.width + x) * 4)];
+            ink.push_back(p[3] > 128 && p[0] + p[1] + p[2] < 3 * 128);
+        }
+    return ink;
+}
+
+TEST(GameArtAtlas, EveryColourHasAMarkOfItsOwnShapeOnItsBottle) {
+    const SpriteAtlas& atlas = gameAtlas();
+    std::vector<std::vector<bool>> seen;
+    for (const auto& colour : kColours) {
+        auto ink = inkOf(atlas, "mark_" + colour);
+        ASSERT_FALSE(ink.empty()) << "mark_" << colour;
+        EXPECT_GT(std::count(ink.begin(), ink.end(), true), 8) << "mark_" << colour << " has no shape";
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_NE(ink, seen[i]) << "mark_" << colour << " looks like mark_" << kColours[i];
+        seen.push_back(ink);
+        // The bottle carries it: a white disc with dark ink on the bottle's body.
+        ASSERT_TRUE(atlas.find("bottle_" + colour)) << colour;
+        auto bottle = inkOf(atlas, "bottle_" + colour);
+        int dark = static_cast<int>(std::count(bottle.begin(), bottle.end(), true));
+        EXPECT_GT(dark, colour == "black" || colour == "galaxy" ? 30 : 2) << "bottle_" << colour;
+    }
+}
+
 TEST(GameArtAtlas, ScreenPiecesTheScenesUseAreDrawn) {
     const SpriteAtlas& atlas = gameAtlas();
     struct Piece { const char* name; bool sliced; };

@@ -115,7 +115,7 @@ class Play:
         self.expect("/Canvas/Bubble/Face.sprite", face)
         if not right:
             self.expect("/Canvas/Tip.active", True)
-            self.expect("/Canvas/Tip/Text.text", "做错了，下次要注意哦")
+            self.expect("/Canvas/Tip/Text.text", '""')
             self.expect("/Canvas/Tip/Picture.sprite", "icon_retry")
             self.expect("/Canvas/Cup.alpha", 1)
 

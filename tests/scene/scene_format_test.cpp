@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -331,6 +333,66 @@ TEST(ShippedSceneFiles, AreInCanonicalFormAndValidate) {
     }
     std::ostringstream out;
     EXPECT_EQ(runValidateCommand({scenes}, "", out), 0) << out.str();
+}
+
+// A copy of the shipped scenes with one name misspelt, in the data a component reads as well as in
+// its fields: each is a finding naming the file and the object's path.
+TEST(ShippedSceneFiles, AMisspeltNameIsAFindingWithItsFileAndPath) {
+    fs::path src = fs::path(JL_SOURCE_DIR) / "assets";
+    fs::path root = fs::temp_directory_path() / ("jl_misspelt_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "assets");
+    // The scenes copied; beside them what they load (skeletons, art) linked.
+    for (auto& e : fs::directory_iterator(src))
+        if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), root / "assets" / e.path().filename());
+    fs::path scenes = root / "assets" / "scenes";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* finding;  // after the file's path
+    };
+    const Case cases[] = {
+        {"1.json", R"("field": "hasChoice")", R"("field": "hasChoiceTypo")",
+         ": /Canvas/Hint HintHand.steps: a condition reads ChosenItem.hasChoiceTypo: ChosenItem has no field 'hasChoiceTypo'"},
+        {"1.json", R"("is": "装饰")", R"("is": "装")", ": /Canvas/Hint HintHand.steps: a condition on MakeJellyController.currentStep: unknown enum member '装'"},
+        {"1.json", R"("currentStep": "选盘子")", R"("currentStep": "选盘")", ": /Canvas/Workshop MakeJellyController.currentStep: unknown enum member '选盘'"},
+        {"1.json", R"("startingAnimation": "idle")", R"("startingAnimation": "idel")",
+         ": /Canvas/Workshop/Streamers/Player1/Face SkeletonView: startingAnimation 'idel' is not an animation of this skeleton"},
+        {"Splash.json", R"("initialSkinName": "mold2/mold2-pink")", R"("initialSkinName": "mold2/mold2-pnk")",
+         ": /Canvas/Splash/Jelly1 SkeletonView: initialSkinName 'mold2/mold2-pnk' is not a skin of this skeleton"},
+        {"1.json", R"("op": "SwitchToPlayer1")", R"("op": "SwitchToPlayerX")",
+         ": /Canvas/Workshop/Streamers/Player1 Button.onClick: CharacterSkinController has no operation 'SwitchToPlayerX'"},
+        {"1.json", R"("/Canvas/Skins.CharacterSkinController")", R"("/Canvas/Skins.CharacterSkinControlle")",
+         ": /Canvas/Workshop/Streamers/Player1 Button.onClick: no component class 'CharacterSkinControlle'"},
+        {"Home.json", R"("targetSceneName": "1")", R"("targetSceneName": "11")",
+         ": /Canvas/Hub/Start SceneLoader: targetSceneName '11' is not a scene of the build"},
+        {"Home.json", R"({"type": "Text", "text": "隐私政策"})", R"({"type": "Text", "texx": "隐私政策"})",
+         ": /Canvas/DrawerClip/Drawer/Policy/Caption Text.texx: Text has no field 'texx'"},
+        {"Home.json", R"({"type": "Text", "text": "隐私政策"})", R"({"type": "Textt", "text": "隐私政策"})",
+         ": /Canvas/DrawerClip/Drawer/Policy/Caption Textt: the template has no Textt here to override"},
+        {"templates/DrawerButton.json", R"("fontSize": 26)", R"("fontSise": 26)",
+         ": #DrawerButton/Caption Text.fontSise: Text has no field 'fontSise'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.to);
+        fs::remove_all(scenes);
+        fs::copy(src / "scenes", scenes, fs::copy_options::recursive);
+        fs::path file = scenes / c.file;
+        std::string text = read(file);
+        size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << "the shipped scene changed: update the case";
+        text.replace(at, std::string(c.from).size(), c.to);
+        std::ofstream(file, std::ios::binary) << text;
+        std::ostringstream out;
+        EXPECT_EQ(runValidateCommand({scenes.string()}, "", out), 1);
+        EXPECT_NE(out.str().find(file.string() + c.finding), std::string::npos) << out.str();
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -18,7 +18,12 @@ public:
 
     template <class B>
     static void reflect(B& t) {
-        t.field("targetSceneName", &SceneLoader::targetSceneName).op("StartGame", &SceneLoader::StartGame);
+        t.field("targetSceneName", &SceneLoader::targetSceneName)
+            .op("StartGame", &SceneLoader::StartGame)
+            .checksNames([](const SceneLoader& s, const auto& ctx) {
+                if (!s.targetSceneName.empty() && ctx.assetExists && !ctx.assetExists("scene", s.targetSceneName))
+                    ctx.error("broken-reference", "targetSceneName '" + s.targetSceneName + "' is not a scene of the build");
+            });
     }
 };
 

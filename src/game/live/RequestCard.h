@@ -15,6 +15,8 @@ public:
     Ref<Image> jelly;                // = none // the wished jelly
     Ref<Image> topping;              // = none // the wished topping
     Ref<Image> avatar;               // = none // the viewer who wishes it
+    Ref<Image> mark;                 // = none // the wished colour's mark (as on its bottle): "mark_" + the
+                                     //          colour word ending the jelly's picture name, "jelly_mold1_blue"
 
     void onUpdate() override;
 
@@ -23,7 +25,8 @@ public:
         t.field("request", &RequestCard::request)
             .field("jelly", &RequestCard::jelly)
             .field("topping", &RequestCard::topping)
-            .field("avatar", &RequestCard::avatar);
+            .field("avatar", &RequestCard::avatar)
+            .field("mark", &RequestCard::mark);
     }
 };
 

@@ -37,9 +37,10 @@ protected:
     }
 
 private:
+    // Never destroyed: an owner kept to the end of the process may go after static destruction.
     static std::vector<std::pair<CounterOwner*, const TextBase*>>& owners() {
-        static std::vector<std::pair<CounterOwner*, const TextBase*>> o;
-        return o;
+        static auto* o = new std::vector<std::pair<CounterOwner*, const TextBase*>>();
+        return *o;
     }
 };
 

@@ -82,6 +82,42 @@ bool HintCondition::holds() const {
     return same != negate;
 }
 
+bool HintCondition::checkNames(const HintCondition& c, const ReadContext& ctx) {
+    auto boolean = [&](const char* what) {
+        if (c.is == "true" || c.is == "false") return true;
+        ctx.error("unknown-enum", std::string(what) + " is true or false, not '" + c.is + "'");
+        return false;
+    };
+    if (Component* comp = c.component.get()) {
+        const TypeInfo* t = typeInfoOf(*comp);
+        const FieldInfo* f = t ? t->field(c.field) : nullptr;
+        if (!f) {
+            ctx.error("unknown-field", "a condition reads " + std::string(comp->typeName()) + "." + c.field +
+                                           ": " + comp->typeName() + " has no field '" + c.field + "'");
+            return false;
+        }
+        if (f->enumInfo) {
+            long long v = 0;
+            if (!f->enumInfo->valueOf(c.is, &v)) {
+                ctx.error("unknown-enum", "a condition on " + std::string(comp->typeName()) + "." + c.field +
+                                              ": unknown enum member '" + c.is + "'");
+                return false;
+            }
+        } else if (f->get && f->get(comp).is_boolean()) {
+            return boolean(("a condition on " + std::string(comp->typeName()) + "." + c.field).c_str());
+        }
+        return true;
+    }
+    if (c.object) {
+        if (c.field != "active" && c.field != "activeSelf") {
+            ctx.error("unknown-field", "a condition on an object reads \"active\" or \"activeSelf\", not '" + c.field + "'");
+            return false;
+        }
+        return boolean(("a condition on " + c.field).c_str());
+    }
+    return true;
+}
+
 int HintStep::childIndex() const {
     if (childFrom.component) {
         auto v = childFrom.read();

@@ -17,6 +17,7 @@
 namespace jl {
 
 struct FieldInfo;
+struct ReadContext;
 using Json = nlohmann::json;
 
 // One condition: a component's field (as the driver prints it: enum members by name, true/false,
@@ -29,6 +30,9 @@ struct HintCondition {
     bool negate = false;       // = false // true: the value must differ from `is`
 
     bool holds() const;
+    // For a scene file: the field names one of the component's (an object's "active" or
+    // "activeSelf"), and `is` a value it can have (an enum's member, true or false).
+    static bool checkNames(const HintCondition& c, const ReadContext& ctx);
     // The component's field, as the driver prints it; none when there is no such component or field.
     std::optional<Json> read() const;
 

@@ -158,6 +158,9 @@ void PartTimeController::CheckImageSlotEquality() {
         slotIndex = 0;
         startRoutine(WaitClearImageSlots());
         if (rightSound) playClip(rightSound.name);
+        // A right order takes the last wrong one's picture away.
+        if (warningShown_ && tipGame) tipGame->setActive(false);
+        warningShown_ = false;
         if (currentCount == kWinningCount && celebration) celebration->PlayFrom(yes.get(), 0, false);
     } else {
         Log::info("The image slots are different or in a different order.---------不匹配");
@@ -167,7 +170,9 @@ void PartTimeController::CheckImageSlotEquality() {
         slotIndex = 0;
         startRoutine(WaitClearImageSlots());
         if (wrongSound) playClip(wrongSound.name);
-        ShowTip("做错了，下次要注意哦", warningPicture);
+        // A picture and a sound: a child who cannot read needs no scolding text.
+        ShowTip("", warningPicture);
+        warningShown_ = true;
     }
     canClick = false;
 }

@@ -123,6 +123,7 @@ private:
     bool canClick = false;               // taps on the ingredients count
     bool isShowTip = false;              // the praise has been shown
     bool lastOrderWrong = false;         // the last order judged was wrong (the hint comes sooner)
+    bool warningShown_ = false;          // the tip shows the wrong order's picture
     bool finishScheduled = false;        // the finish panel has been scheduled
 };
 

@@ -377,10 +377,17 @@ bool refreshLastGood(sqlite3* db, const std::string& path, const PrefMap& values
     std::string tmp = lastGood + ".tmp";
     removeWithSidecars(tmp);
     Stmt st;
+    // The copy is synced once, whole, below: VACUUM INTO would otherwise sync it as it writes it,
+    // with the store's synchronous=FULL (the store itself is only read meanwhile).
+    query(db, "PRAGMA synchronous=OFF");
     int rc = st.prepare(db, "VACUUM INTO ?1");
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(st.s, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_step(st.s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     std::string why = rc != SQLITE_OK ? errText(db, rc) : "";
+    if (query(db, "PRAGMA synchronous=FULL") != SQLITE_OK && rc == SQLITE_OK) {
+        rc = SQLITE_ERROR;
+        why = "the store's synchronous=FULL could not be set back";
+    }
     if (rc == SQLITE_OK) {
         detail::SqliteDb copy;
         PrefMap read;
@@ -400,7 +407,8 @@ bool refreshLastGood(sqlite3* db, const std::string& path, const PrefMap& values
         removeWithSidecars(tmp);
         return false;
     }
-    syncDir(lastGood);
+    // The folder is not synced: a crash before the rename reaches the disk leaves the previous
+    // copy, whole, which the open takes as a copy one write behind.
     return true;
 }
 
@@ -469,6 +477,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     store->lockFd_ = fd;
     const bool existed = exists(file);
     if (!store->lockFile()) return refuse(file);
+    struct stat st;
+    if (store->fileLockFd_ >= 0 && ::fstat(store->fileLockFd_, &st) == 0 && st.st_nlink > 1)
+        Log::warning(format("settings store {0} has {1} names (hard links): each name keeps its own -wal, so "
+                            "open it by one name only", path, st.st_nlink));
 
     auto attempt = [&](bool immutable, std::string& why) {
         store->db_ = std::make_unique<detail::SqliteDb>();

@@ -7,6 +7,7 @@
 #include "engine/random.h"
 #include "engine/ui.h"
 #include "game/live/LiveComment.h"
+#include "game/live/RequestCard.h"
 #include "game/live/RequestPopupJelly.h"
 #include "game/live/ViewerRequestController.h"
 
@@ -100,6 +101,24 @@ TEST_F(RequestPopupJellyTest, AWishIsDrawnOnlyFromWhatTheWorkshopCanMakeOrFromAl
         EXPECT_EQ(toppings, c.wantToppings);
         e.destroy(w);
         e.tick();
+    }
+}
+
+// The wish card shows the wished colour's mark, the one its bottle carries.
+TEST_F(RequestPopupJellyTest, TheWishCardShowsTheMarkOfTheWishedColour) {
+    Object* cardObj = e.createObject("Card");
+    auto* card = cardObj->addComponent<RequestCard>();
+    card->request = p;
+    card->mark = e.createObject("Mark", cardObj)->addComponent<Image>();
+    struct Case {
+        const char* jelly;
+        const char* mark;  // "": hidden
+    } cases[] = {{"jelly_mold1_blue", "mark_blue"}, {"jelly_mold6_rainbow", "mark_rainbow"}, {"jelly_mold1", ""}, {"", ""}};
+    for (auto& c : cases) {
+        p->jellyRequestData = std::make_shared<JellyHolderData>(Sprite(c.jelly), Sprite(), Sprite("t1"), SpriteArray{});
+        e.tick();
+        EXPECT_EQ(card->mark->sprite.name, c.mark) << c.jelly;
+        EXPECT_EQ(card->mark->gameObject()->activeSelf(), *c.mark != 0) << c.jelly;
     }
 }
 

@@ -514,3 +514,41 @@ TEST_F(GameHintTest, ThePickedItemIsMarkedAndABottlesColourShowsAtOnce) {
 
 }  // namespace
 }  // namespace jl
+
+namespace jl {
+namespace {
+
+// A scene's hint conditions name what they read: a field of the component (with a value it can
+// have) or an object's "active"/"activeSelf" (true or false); anything else is a finding, which the
+// hand would otherwise only meet as a step that never shows.
+TEST(HintConditionNames, AMisspeltFieldOrValueIsAFinding) {
+    struct Case {
+        const char* condition;
+        const char* finding;  // "" for none
+    };
+    const Case cases[] = {
+        {R"({"object": "/A", "field": "activeSelf", "is": "false"})", ""},
+        {R"({"component": "/A.Button", "field": "interactable", "is": "true"})", ""},
+        {R"({"object": "/A", "field": "activ", "is": "true"})", "reads \"active\" or \"activeSelf\", not 'activ'"},
+        {R"({"object": "/A", "field": "active", "is": "yes"})", "is true or false, not 'yes'"},
+        {R"({"component": "/A.Button", "field": "interactable", "is": "ture"})", "is true or false, not 'ture'"},
+        {R"({"component": "/A.Button", "field": "interactible", "is": "true"})", "Button has no field 'interactible'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        std::string scene = R"({"objects": [{"name": "A", "components": [{"type": "Button"}]},
+            {"name": "Hint", "components": [{"type": "HintHand", "steps": [{"name": "s", "target": ["/A"], "when": [)" +
+                            std::string(c.condition) + "]}]}]}]}";
+        auto findings = validateSceneText(scene, "hint.json", Assets{});
+        if (!*c.finding) {
+            EXPECT_TRUE(findings.empty()) << describe(findings.front());
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].objectPath, "/Hint");
+        EXPECT_NE(findings[0].message.find(c.finding), std::string::npos) << findings[0].message;
+    }
+}
+
+}  // namespace
+}  // namespace jl

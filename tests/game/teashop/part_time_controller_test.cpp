@@ -153,17 +153,20 @@ TEST_F(PartTimeControllerTest, WholeShopPraiseWrongOrderWinAndNoNinthCustomer) {
             EXPECT_EQ(t.figureFace().name.substr(3), "e2");
             EXPECT_EQ(t.bubbleFace(), t.figureFace());
             EXPECT_TRUE(t.tip->activeSelf());
-            EXPECT_EQ(t.tipText->text, "做错了，下次要注意哦");
+            EXPECT_EQ(t.tipText->text, "");  // a picture, no text
             EXPECT_EQ(t.count->text, "4/8");
             EXPECT_EQ(PartTimeController::currentCount, 4);
             ASSERT_TRUE(t.waitForDeparture());
-            EXPECT_EQ(t.tipText->text, "做错了，下次要注意哦");  // the praise comes only once
+            EXPECT_EQ(t.tipText->text, "");  // the praise comes only once; the warning is a picture
             continue;
         }
         t.tapAll(t.orderIndices());
         t.e.tick();
         ++served;
         EXPECT_EQ(t.count->text, std::to_string(served) + "/8");
+        if (served == 5) {
+            EXPECT_FALSE(t.tip->activeSelf());  // the next right order took the warning away
+        }
         if (served == 4) {
             EXPECT_FALSE(t.tip->activeSelf());
             t.e.tick();
@@ -173,7 +176,7 @@ TEST_F(PartTimeControllerTest, WholeShopPraiseWrongOrderWinAndNoNinthCustomer) {
         if (served == 8) break;
         ASSERT_TRUE(t.waitForDeparture());
     }
-    EXPECT_EQ(t.tipText->text, "做错了，下次要注意哦");
+    EXPECT_EQ(t.tipText->text, "");
     // The frame after the check is the first to see 8; the panel comes 2 s after it.
     LogCapture log;
     t.e.tick();

@@ -78,7 +78,7 @@ while served < 8:
         send(f"expect /Canvas/Customer.sprite == {who}_sad")
         send(f"expect /Canvas/Bubble/Face.sprite == {who}_sad")
         send("expect /Canvas/Tip.active == true")
-        send("expect /Canvas/Tip/TipText.text == 做错了，下次要注意哦")
+        send("expect /Canvas/Tip/TipText.text == """)
         send("expect /Canvas/Count.text == 4/8")
         send("expect PartTimeController.currentCount == 4")
         send("click /Canvas/Ingredient0")
@@ -108,7 +108,7 @@ while served < 8:
         for c in ["expect /Canvas/Count.text == 8/8", "expect PartTimeController.canClick == false",
                   "expect PartTimeController.isCoroutineComplete == false", "expect /Canvas/Bubble.active == false",
                   "expect /Canvas/Yes.active == false", "expect /Canvas/Customer.worldPosition == [800,100,0]",
-                  "expect /Canvas/Tip/TipText.text == 做错了，下次要注意哦", "expect /Canvas/Finish.active == true"]:
+                  "expect /Canvas/Tip/TipText.text == """, "expect /Canvas/Finish.active == true"]:
             send(c)
         break
     wait_departure()

@@ -977,7 +977,8 @@ TEST_F(SettingsStoreSqlite, GamesCreatingAFreshStoreAtOnceGetOneWriter) {
 
 // A child writes increasing values (a counter, and now and then a batch that pays and buys) and
 // reports each acknowledged write through a pipe; the parent kills it at a random moment and checks
-// that the reopened file is sound and holds everything that was reported.
+// that the reopened file is sound and holds everything that was reported, and, with a value damaged
+// after the kill, that the store comes back as one whole world.
 struct Report {
     int32_t what;  // 0 counter, 1 batch
     int32_t value;
@@ -1040,13 +1041,29 @@ TEST(SettingsStoreKill, AcknowledgedWritesSurviveSigkill) {
             continue;
         }
         ASSERT_EQ(integrityCheck(path), "ok") << "kill " << k;
+        // Every third kill a value is damaged too (its checksum no longer holds): the store must
+        // come back as one whole world from its copy, which the kill may have left a write behind.
+        const bool damage = k % 3 == 2 && pay > 0;
+        if (damage) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET ival = ival + 7 WHERE key = 'pay'", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
         LogCapture log;
         auto s = SqliteStore::open(path);
-        ASSERT_EQ(log.count(LogLevel::Error), 0) << "kill " << k << ": " << log.lines().front().text;
-        // At most one more than reported: acknowledged, then killed before the report.
+        if (damage) {
+            ASSERT_TRUE(log.contains(LogLevel::Error, "put back the whole last-good copy")) << "kill " << k;
+            ASSERT_FALSE(s->damaged()) << "kill " << k;
+        } else {
+            ASSERT_EQ(log.count(LogLevel::Error), 0) << "kill " << k << ": " << log.lines().front().text;
+        }
+        // At most one more than reported: acknowledged, then killed before the report; after damage
+        // one less too: the last write, killed before its copy.
         int c = s->getInt("counter"), p = s->getInt("pay");
-        ASSERT_TRUE(c == counter || c == counter + 1) << "kill " << k << ": counter " << c << ", reported " << counter;
-        ASSERT_TRUE(p == pay || p == pay + 1) << "kill " << k << ": pay " << p << ", reported " << pay;
+        const int behind = damage ? 1 : 0;
+        ASSERT_TRUE(c >= counter - behind && c <= counter + 1) << "kill " << k << ": counter " << c << ", reported " << counter;
+        ASSERT_TRUE(p >= pay - behind && p <= pay + 1) << "kill " << k << ": pay " << p << ", reported " << pay;
         ASSERT_EQ(s->getString("paid", "0"), std::to_string(p)) << "kill " << k << ": half a batch";
         ASSERT_EQ(s->hasKey("odd"), p % 2 == 0 && p > 0) << "kill " << k;
         counter = c;
