@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +125,13 @@ void Ledger::reset() {
     prices_ = PriceTable{};
     coinsChanged_.clear();
     starsChanged_.clear();
+}
+
+void Ledger::loadFolderPrices(const std::string& dir) {
+    std::error_code ec;
+    std::string file = (std::filesystem::path(dir) / kPriceFile).string();
+    if (std::filesystem::exists(file, ec)) loadPrices(file);
+    else setPrices(PriceTable{});
 }
 
 bool Ledger::loadPrices(const std::string& path) {

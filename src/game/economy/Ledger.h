@@ -111,6 +111,8 @@ public:
     const PriceTable& prices() const { return prices_; }
     // Reads the table from `path`; a missing or faulty file logs each fault and keeps the shipped values.
     bool loadPrices(const std::string& path);
+    // The table of a scene folder (kPriceFile in it); a folder with none (test scenes) gets the shipped one.
+    void loadFolderPrices(const std::string& dir);
     void setPrices(const PriceTable& t) { prices_ = t; }
 
     void reset();  // a fresh process: shipped prices, no subscribers
@@ -119,6 +121,8 @@ private:
     PriceTable prices_;
     CoinChangedEvent coinsChanged_, starsChanged_;
 };
+
+constexpr const char* kPriceFile = "prices.json";
 
 inline Ledger& ledger() { return Ledger::get(); }
 

@@ -7,6 +7,7 @@
 #include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "game/panels/ReduceMotion.h"
 #include "scene/reflect.h"
 #include "scene/registered.h"
 
@@ -21,6 +22,8 @@ std::map<std::string, SettingButton::Hook>& hooks() {
         {Translations::kStoreKey,
          {[] { return Translations::global().language(); },
           [](const std::string& v) { return Translations::global().setLanguage(v); }}},
+        // Before any tap the system's wish is what is in effect.
+        {kReduceMotionKey, {[] { return std::string(reduceMotion() ? "1" : "0"); }, nullptr}},
     };
     return h;
 }

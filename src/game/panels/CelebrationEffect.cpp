@@ -4,6 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "game/panels/ReduceMotion.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -48,6 +49,23 @@ void CelebrationEffect::launch(Vec3 from, int amount, bool coins) {
         return o;
     };
     if (burstClip) playClip(burstClip.name, 1);
+    if (reduceMotion()) {
+        // Less motion: one coin (or sparkle) fades in and out where the reward lands, nothing flies,
+        // and the counter shows the new amount at once.
+        bool toCounter = coins && counter;
+        Vec3 at = toCounter ? centreOf(*counter) : from;
+        Piece p;
+        p.object = make(toCounter ? "Coin" : "Spark", toCounter ? coinSprite : sparkSprite, Color{1, 1, 1, 0});
+        p.object->rect().setWorldPosition(at);
+        p.object->rect().setLocalScale({1.3f, 1.3f, 1});
+        p.from = p.via = p.to = at;
+        p.start = clock_;
+        p.duration = kReducedFadeSeconds;
+        p.fade = true;
+        pieces_.push_back(std::move(p));
+        if (toCounter && coinClip) playClip(coinClip.name, 1);
+        return;
+    }
     for (int i = 0; i < sparkCount; ++i) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sparkCount) + (i % 2 ? 0.25f : 0);
         float reach = burstRadius * (0.7f + 0.15f * static_cast<float>(i % 3));
@@ -120,7 +138,9 @@ void CelebrationEffect::onUpdate() {
         ++i;
         if (t < 0) continue;  // not yet out
         auto* img = o->getComponent<Image>();
-        if (p.coin) {
+        if (p.fade) {
+            if (img) img->color.a = std::sin(kPi * t);  // in and out, in place
+        } else if (p.coin) {
             float s = smooth(t);
             float u = 1 - s;
             o->rect().setWorldPosition(p.from * (u * u) + p.via * (2 * u * s) + p.to * (s * s));

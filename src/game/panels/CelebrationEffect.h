@@ -72,6 +72,7 @@ private:
         Vec3 from, via, to;  // a coin curves through `via`; a sparkle flies straight
         float start = 0, duration = 0;
         bool coin = false;
+        bool fade = false;  // less motion: fades in and out where it is
     };
     void launch(Vec3 from, int amount, bool coins);
     void coinLanded();

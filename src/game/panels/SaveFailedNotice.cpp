@@ -22,7 +22,8 @@ Object* canvasOfActiveScene(Engine& e) {
     if (!s) return nullptr;
     Object* best = nullptr;
     for (auto& r : s->roots)
-        if (r->activeInHierarchy() && area(*r) > 0 && (!best || area(*r) > area(*best))) best = r.get();
+        if (!r->isDestroyed() && r->activeInHierarchy() && area(*r) > 0 && (!best || area(*r) > area(*best)))
+            best = r.get();
     return best;
 }
 }  // namespace
@@ -32,7 +33,8 @@ SaveFailedNotice* SaveFailedNotice::Show(Object* near) {
     Object* root = rootOf(near);
     // A payer off screen (the wallet, a reward that arrives after its button went) shows it over
     // the screen the child is looking at.
-    if (!root || !root->activeInHierarchy() || area(*root) <= 0)
+    // A screen on its way out (a card paying as it is left) is no place for it either.
+    if (!root || root->isDestroyed() || !root->activeInHierarchy() || area(*root) <= 0)
         root = canvasOfActiveScene(e);
     Object* o = root ? root->findChild("SaveFailed") : nullptr;
     if (o && o->parent() != root) o = nullptr;  // only our own, a direct child

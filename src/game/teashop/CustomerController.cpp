@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "game/panels/ReduceMotion.h"
 #include "scene/reflect.h"
 
 namespace jl {
@@ -27,9 +28,11 @@ tween::TweenHandle CustomerController::walkTo(float endX) {
         Log::error(format("CustomerController.moveSpeed must be above 0 (it is {0}); the customer arrives at once", moveSpeed));
     }
     auto walk = tween::moveX(figure, endX, seconds).setEase(tween::Ease::Linear);
-    shakeTween = tween::rotate(figure, shakeAmount, shakeDuration)
-                     .setEase(tween::Ease::InOutSine)
-                     .setLoops(-1, tween::LoopType::Yoyo);
+    // Less motion: the customer glides without the sway.
+    if (!reduceMotion())
+        shakeTween = tween::rotate(figure, shakeAmount, shakeDuration)
+                         .setEase(tween::Ease::InOutSine)
+                         .setLoops(-1, tween::LoopType::Yoyo);
     return walk;
 }
 

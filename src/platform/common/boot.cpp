@@ -30,6 +30,7 @@ void tuneAllocator() {
 void bootSettings(const FrontEndOptions& o) {
     if (!o.ipEndpoint.empty()) appSettings().ipEndpoint = o.ipEndpoint;
     if (!o.caFile.empty()) appSettings().caFile = o.caFile;
+    appSettings().systemReducesMotion = o.reduceMotion;
     Random::seed(bootSeed(o));
 }
 
@@ -43,21 +44,13 @@ void bootServices(Engine& engine, BootServices s) {
     if (s.web) engine.setWeb(std::move(s.web));
 }
 
-void bootPrices(const std::string& dir) {
-    std::error_code ec;
-    std::string file = (std::filesystem::path(dir) / kPriceFile).string();
-    // A folder of test scenes has no table of its own: the shipped prices serve.
-    if (std::filesystem::exists(file, ec)) ledger().loadPrices(file);
-    else ledger().setPrices(PriceTable{});
-}
-
 SceneBoot bootScenes(Engine& engine, const std::string& dir) {
     SceneBoot b;
     installMessageDispatcher(engine);
     std::error_code ec;
     b.folder = std::filesystem::is_directory(dir, ec);
     if (b.folder) b.clean = registerSceneDirectory(engine, dir, &b.errors);
-    bootPrices(dir);
+    ledger().loadFolderPrices(dir);
     return b;
 }
 

@@ -39,10 +39,6 @@ struct SceneBoot {
     bool clean = false;   // every file in it registered without an error
     std::vector<std::string> errors;
 };
-// The price table of a scene folder (prices.json), or the shipped prices when it has none.
-constexpr const char* kPriceFile = "prices.json";
-void bootPrices(const std::string& dir);
-
 // The scene layer's message dispatch, the scene files of dir and its price table.
 SceneBoot bootScenes(Engine& engine, const std::string& dir);
 

@@ -96,6 +96,8 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string& v, FrontEndOptions& o) { o.feedEvents = v; return !v.empty(); }, "--feed-events wants a file", nullptr},
     {"--host-config", "FILE", "the stand-in host's settings (answers, adverts, advert times)", W,
      [](const std::string& v, FrontEndOptions& o) { o.hostConfig = v; return true; }, "--host-config wants a file", nullptr},
+    {"--reduce-motion", nullptr, "the system asks for less motion: celebrations, wobbles and shakes become short fades (a stored \"ReduceMotion\" wins)", H | W | P,
+     [](const std::string&, FrontEndOptions& o) { return o.reduceMotion = true; }, nullptr, nullptr},
     {"--adverts", nullptr, "the stand-in host serves adverts, as a host app would", W | P,
      [](const std::string&, FrontEndOptions& o) { return o.adverts = true; }, nullptr, nullptr},
     {"--size", "WxH", "the window's size (1280x720 by default)", W,

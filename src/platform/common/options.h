@@ -18,6 +18,7 @@ struct FrontEndOptions {
     bool haveSeed = false;
     unsigned long long seed = 0;
     bool adverts = false;  // the stand-in host serves adverts, as a host app would
+    bool reduceMotion = false;  // the system asks for less motion (the page passes prefers-reduced-motion)
     std::string ipEndpoint;  // the address lookup (appSettings once booted); empty: none given
     std::string lang;        // --lang: the language for this run, over the kept one and the system's
     // The headless run and the window.

@@ -24,7 +24,7 @@
 #include "game/live/CharacterEatingInteraction.h"
 #include "game/panels/HintHand.h"
 #include "game/workshop/FanAndFoodInteraction.h"
-#include "platform/common/boot.h"
+#include "game/economy/Ledger.h"
 #include "platform/headless/driver.h"
 #include "platform/headless/monkey_states.h"
 #include "scene/scene_file.h"
@@ -198,7 +198,7 @@ bool MonkeyGame::start(std::string* error) {
     }
     installMessageDispatcher(e);
     std::vector<std::string> errors;
-    bootPrices(options_.scenesDir);
+    ledger().loadFolderPrices(options_.scenesDir);
     if (!registerSceneDirectory(e, options_.scenesDir, &errors)) {
         *error = errors.empty() ? "the scene folder " + options_.scenesDir + " does not register" : errors[0];
         return false;

@@ -175,6 +175,23 @@ TEST_F(FinishedControllerTest, ARewardTheStoreRefusesIsNotCheeredAndCanBeCollect
     EXPECT_EQ(cheers, 1);
 }
 
+// Leaving the card pays it; when the store refuses then, nothing is paid and the leaving goes on.
+TEST_F(FinishedControllerTest, ACardLeftWhileTheStoreRefusesPaysNothingAndStillGoes) {
+    auto* wallet = e.createObject("Wallet")->addComponent<CoinManager>();
+    StageScene s = buildStage(e);
+    s.finished->setActive(true);  // the card is shown
+    e.tick();
+    Ref<Object> card(s.finished);
+    static_cast<MemoryStore&>(e.store()).setFailWrites(true);
+    LogCapture log;
+    e.destroy(s.finished->parent() ? s.finished->parent() : s.finished);
+    e.tick();
+    e.tick();
+    EXPECT_FALSE(card);
+    EXPECT_EQ(wallet->currentCoins, 1000);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "finished card"));
+}
+
 TEST_F(FinishedControllerTest, ReloadButtonReloadsTheGameSceneWithAFreshFlow) {
     e.store().setInt("HasClickedStartButton", 1);
     e.registerScene("Game", [](Engine& en, Scene&) {

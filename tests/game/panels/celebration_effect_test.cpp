@@ -10,7 +10,11 @@
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUIManager.h"
 #include "game/economy/Ledger.h"
+#include "engine/app_settings.h"
+#include "engine/settings_store.h"
 #include "game/panels/CelebrationEffect.h"
+#include "game/panels/ReduceMotion.h"
+#include "game/panels/UIButtonElasticBounce.h"
 #include "support/workshop_test_util.h"
 
 using namespace jl;
@@ -145,3 +149,71 @@ TEST_F(CelebrationEffectTest, ATapThroughTheFlyingPiecesReachesTheButtonUnderThe
 }
 
 }  // namespace
+
+// Less motion: the system's wish or the drawer's kept setting (which wins) turns the celebration
+// into one short fade at the counter: nothing flies, the counter shows the new amount at once.
+TEST_F(CelebrationEffectTest, LessMotionIsOneShortFadeAtTheCounterWithTheAmountShownAtOnce) {
+    struct Case {
+        bool system;
+        int stored;  // -1: nothing stored
+        bool reduced;
+    } cases[] = {{false, -1, false}, {true, -1, true}, {false, 1, true}, {true, 0, false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.system) + " " + std::to_string(c.stored));
+        appSettings().systemReducesMotion = c.system;
+        if (c.stored < 0) e.store().deleteKey("ReduceMotion");
+        else e.store().setInt("ReduceMotion", c.stored);
+        EXPECT_EQ(reduceMotion(), c.reduced);
+        int before = std::stoi(amount->text);
+        ledger().pay(Purse::Coins, "finished card", 100);
+        fx->PlayAmount(100);
+        if (!c.reduced) {
+            EXPECT_EQ(pieces(), fx->sparkCount + fx->coinCount);
+        } else {
+            ASSERT_EQ(pieces(), 1);
+            Object* piece = fx->gameObject()->child(0);
+            Vec3 at = piece->rect().worldPosition();
+            EXPECT_EQ(amount->text, std::to_string(before + 100));  // at once
+            for (int f = 0; f < 20; ++f) {
+                e.runFrames(1);
+                if (piece->isDestroyed() || !fx->IsPlaying()) break;
+                EXPECT_NEAR(piece->rect().worldPosition().x, at.x, 1e-3);  // in place: it only fades
+                EXPECT_NEAR(piece->rect().worldPosition().y, at.y, 1e-3);
+            }
+            EXPECT_NEAR(at.x, 400, 1);  // at the counter
+            EXPECT_NEAR(at.y, 250, 1);
+        }
+        e.runSeconds(c.reduced ? kReducedFadeSeconds + 0.05 : 3.5);
+        EXPECT_FALSE(fx->IsPlaying());
+        e.runFrames(1);
+        EXPECT_EQ(pieces(), 0);
+        EXPECT_EQ(amount->text, std::to_string(before + 100));
+    }
+    appSettings().systemReducesMotion = false;
+}
+
+// Less motion: a press dims the button a moment instead of squashing it and springing it back.
+TEST_F(CelebrationEffectTest, LessMotionTurnsTheButtonsBounceIntoADim) {
+    Object* b = make("Bouncy", nullptr, {-400, 0}, {200, 120});
+    b->addComponent<Image>();
+    b->addComponent<Button>();
+    b->addComponent<UIButtonElasticBounce>();
+    e.runFrames(1);
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        e.store().setInt("ReduceMotion", reduced ? 1 : 0);
+        e.input().queuePointerDown({-400, 0});
+        e.runSeconds(0.1);
+        if (reduced) {
+            EXPECT_FLOAT_EQ(b->rect().localScale().x, 1);
+            EXPECT_LT(b->getComponent<Image>()->color.a, 0.8f);
+        } else {
+            EXPECT_LT(b->rect().localScale().x, 0.99f);
+        }
+        e.input().queuePointerUp({-400, 0});
+        e.runSeconds(1);
+        EXPECT_FLOAT_EQ(b->rect().localScale().x, 1);
+        EXPECT_FLOAT_EQ(b->getComponent<Image>()->color.a, 1);
+    }
+    e.store().deleteKey("ReduceMotion");
+}

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app_settings.h"
 #include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
@@ -290,6 +291,9 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
     });
     return kind == 0 && !events.empty();
 }
+
+// The browser's prefers-reduced-motion changed while the game runs (a stored "ReduceMotion" wins).
+EMSCRIPTEN_KEEPALIVE void jl_set_reduce_motion(int on) { jl::appSettings().systemReducesMotion = on != 0; }
 
 // The player closed the advert panel (a tap on it, Esc): no reward.
 EMSCRIPTEN_KEEPALIVE void jl_advert_close() {
