@@ -242,7 +242,7 @@
         return;
       }
       var self = this;
-      var entry = { node: null, stopped: false };
+      var entry = { node: null, gain: null, volume: volume, stopped: false };
       if (id) this.playing[id] = entry;
       this.clip(name).then(function (buffer) {
         if (!buffer || entry.stopped) return;
@@ -250,15 +250,24 @@
         var gain = self.ctx.createGain();
         node.buffer = buffer;
         node.loop = loop;
-        gain.gain.value = volume;
+        gain.gain.value = entry.volume;
         node.connect(gain);
         gain.connect(self.out);
         node.start();
         entry.node = node;
+        entry.gain = gain;
         node.onended = function () {
           if (id && self.playing[id] === entry) delete self.playing[id];
         };
       });
+    },
+    // A playing source's volume from now on (the play-time limit's goodbye fades the music).
+    setVolume: function (id, volume) {
+      if (this.waiting[id]) this.waiting[id].volume = volume;
+      var entry = this.playing[id];
+      if (!entry) return;
+      entry.volume = volume;
+      if (entry.gain) entry.gain.gain.value = volume;
     },
     stop: function (id) {
       delete this.waiting[id];
