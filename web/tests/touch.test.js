@@ -43,8 +43,9 @@ test("taps agree to the splash's consent panel past the parental gate, reaching 
   if (env.skip) return t.skip(env.skip);
   const context = await env.browser.newContext(phone);
   const page = await h.openGame(context, env.base, `${fast}&scene=Splash`);
+  // The stage's 693 x 390 CSS pixels at ratio 3 would be 2080 x 1170: capped at one pixel a stage unit.
   assert.deepStrictEqual(await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]),
-                         [844 * 3, 390 * 3]);
+                         [1919, 1080]);
   await page.evaluate(recordSounds);
   await h.until(page, "/Canvas/Splash/policy.active", true);
   await h.wait(page, 1);  // the panel's opening
