@@ -149,3 +149,20 @@ test("an upright phone shows the stage turned to fill it and taps land through t
   assert.deepStrictEqual(page.problems, []);
   await context.close();
 });
+
+test("the browser's prefers-reduced-motion is the game's less motion until the drawer's row says otherwise, and it is followed as it changes", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext({ ...phone, reducedMotion: "reduce" });
+  const page = await h.openGame(context, env.base, `${fast}&scene=Home`);
+  const row = "/Canvas/DrawerClip/Drawer/Motion.SettingButton.value";
+  await h.until(page, row, "1");
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  await h.until(page, row, "0");
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await h.until(page, row, "1");
+  // the parents' choice, kept, wins over the system's
+  await page.evaluate(() => window.jellyTest.setPref("ReduceMotion", 0));
+  await h.until(page, row, "0");
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
