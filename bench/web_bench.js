@@ -13,17 +13,20 @@ const site = path.resolve(process.argv[2] || h.site);
 const loads = Number(process.env.JL_WEB_BENCH_LOADS || 7);
 
 function firstFrameFiles() {
-  // The pages the first scene draws; the others come after the first frame.
-  const atlas = JSON.parse(fs.readFileSync(path.join(site, "atlas/pages.json"), "utf8")).pages
-    .filter((p) => p.first).map((p) => "atlas/" + (p.file || p.image));
-  return ["index.html", "config.js", "jellylive-page.js", "jellylive.js", "jellylive.wasm",
-          "jellylive.data", "atlas/pages.json", ...atlas];
+  // The pages the first scene draws; the others come after the first frame. The site names most
+  // files by their hash (web/make-site).
+  const name = (f) => h.siteName(f, site);
+  const atlas = JSON.parse(fs.readFileSync(path.join(site, name("atlas/pages.json")), "utf8")).pages
+    .filter((p) => p.first).map((p) => name("atlas/" + (p.file || p.image)));
+  return ["index.html", "config.js", ...["jellylive-page.js", "jellylive.js", "jellylive.wasm",
+          "jellylive.data", "atlas/pages.json"].map(name), ...atlas];
 }
 
 // Every file of the site: what the offline worker fetches, so all the game ever downloads.
 function siteFiles(dir = site, prefix = "") {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]);
+    e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/")
+      : /[.](br|gz)$/.test(e.name) ? [] : [prefix + e.name]);  // the compressed twins are the same files
 }
 
 function sizes(files = firstFrameFiles()) {

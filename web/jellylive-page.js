@@ -25,6 +25,13 @@
     }
   }
 
+  // The build names most files by their hash (web/make-site): the page asks for them by the build's
+  // name, and knows each one's size before its bytes come (a compressed answer's Content-Length is
+  // not the size of what it unpacks to).
+  var files = window.JellyFiles || {};
+  function fileUrl(name) { return files[name] ? files[name][0] : name; }
+  function fileSize(name) { return files[name] ? files[name][1] : 0; }
+
   var canvas = document.getElementById("canvas");
   var game = null; // the game's module, once it runs
   var running = false;
@@ -84,7 +91,7 @@
     document.documentElement.lang = pageLanguage === "zh" ? "zh-CN" : pageLanguage;
   }
   function fetchTable(language) {
-    return fetch("i18n/" + language + ".po").then(function (r) {
+    return fetch(fileUrl("i18n/" + language + ".po")).then(function (r) {
       if (!r.ok) throw new Error(r.status);
       return r.text();
     });
@@ -117,10 +124,27 @@
 
   // ---------------------------------------------------------------- canvas size
 
+  // The canvas covers the stage only (the bars beside it are the page's), the largest 16:9 box
+  // that fits, turned upright on a tall screen, where the game draws the stage a quarter turn. Its
+  // backing store has at most one pixel per stage unit (1920 x 1080): the art is drawn at that
+  // density (the backdrops are 1920 x 1080 texels), so a finer store only magnifies the same
+  // texels, at the cost of fill rate that a phone's GPU, or software WebGL, does not have
+  // (a 390-pixel-tall phone at ratio 3 is capped at 2.77).
+  var stage = { width: 1920, height: 1080 };
   function resize() {
-    var dpr = window.devicePixelRatio || 1;
-    var w = Math.max(1, Math.round(canvas.clientWidth * dpr));
-    var h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    var vw = document.documentElement.clientWidth || window.innerWidth;
+    var vh = document.documentElement.clientHeight || window.innerHeight;
+    var tall = vh > vw;
+    var sw = tall ? stage.height : stage.width, sh = tall ? stage.width : stage.height;
+    var scale = Math.min(vw / sw, vh / sh);
+    var cw = Math.max(1, Math.round(sw * scale)), ch = Math.max(1, Math.round(sh * scale));
+    var st = canvas.style;
+    st.width = cw + "px";
+    st.height = ch + "px";
+    st.left = Math.floor((vw - cw) / 2) + "px";
+    st.top = Math.floor((vh - ch) / 2) + "px";
+    var ratio = Math.max(1, Math.min(window.devicePixelRatio || 1, sw / cw, sh / ch));
+    var w = Math.max(1, Math.round(cw * ratio)), h = Math.max(1, Math.round(ch * ratio));
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -175,7 +199,7 @@
     // A clip's file, fetched once (music asked for before the first gesture is fetched at once).
     bytes: function (name) {
       if (!this.files[name]) {
-        this.files[name] = fetch("sounds/" + encodeURIComponent(name) + ".ogg").then(function (r) {
+        this.files[name] = fetch(fileUrl("sounds/" + name + ".ogg")).then(function (r) {
           if (!r.ok) throw new Error("HTTP " + r.status);
           return r.arrayBuffer();
         });
@@ -218,7 +242,7 @@
         return;
       }
       var self = this;
-      var entry = { node: null, stopped: false };
+      var entry = { node: null, gain: null, volume: volume, stopped: false };
       if (id) this.playing[id] = entry;
       this.clip(name).then(function (buffer) {
         if (!buffer || entry.stopped) return;
@@ -226,15 +250,24 @@
         var gain = self.ctx.createGain();
         node.buffer = buffer;
         node.loop = loop;
-        gain.gain.value = volume;
+        gain.gain.value = entry.volume;
         node.connect(gain);
         gain.connect(self.out);
         node.start();
         entry.node = node;
+        entry.gain = gain;
         node.onended = function () {
           if (id && self.playing[id] === entry) delete self.playing[id];
         };
       });
+    },
+    // A playing source's volume from now on (the play-time limit's goodbye fades the music).
+    setVolume: function (id, volume) {
+      if (this.waiting[id]) this.waiting[id].volume = volume;
+      var entry = this.playing[id];
+      if (!entry) return;
+      entry.volume = volume;
+      if (entry.gain) entry.gain.gain.value = volume;
     },
     stop: function (id) {
       delete this.waiting[id];
@@ -492,12 +525,32 @@
 
   // ---------------------------------------------------------------- loading
 
-  function download(url, onProgress) {
-    return fetch(url).then(function (resp) {
-      if (!resp.ok) throw new Error(url + ": HTTP " + resp.status);
-      var total = Number(resp.headers.get("Content-Length")) || 0;
+  // The bytes of a file of the build (by the build's name), with their progress.
+  function download(name, onProgress) {
+    return fetch(fileUrl(name)).then(function (resp) {
+      if (!resp.ok) throw new Error(name + ": HTTP " + resp.status);
+      var total = fileSize(name) || (resp.headers.get("Content-Encoding") ? 0 : Number(resp.headers.get("Content-Length")) || 0);
       onProgress(0, total);
       return readBody(resp, function (size) { onProgress(size, total); }).then(function (bytes) { return bytes.buffer; });
+    });
+  }
+
+  // The game's code, compiled as it downloads (the browser compiles off the main thread while the
+  // bytes come, and keeps the result for the next start); a copy of the stream counts them for the
+  // bar. Where streaming is missing, or the server sends the wasm under another type, it is
+  // compiled whole.
+  function compileGame(onProgress) {
+    var name = "jellylive.wasm", total = fileSize(name);
+    var whole = function () {
+      return download(name, onProgress).then(function (bytes) { return WebAssembly.compile(bytes); });
+    };
+    if (typeof WebAssembly.compileStreaming !== "function") return whole();
+    return fetch(fileUrl(name)).then(function (resp) {
+      if (!resp.ok) throw new Error(name + ": HTTP " + resp.status);
+      if (!/^application\/wasm\b/.test(resp.headers.get("Content-Type") || "")) return whole();
+      onProgress(0, total);
+      if (resp.body) readBody(resp.clone(), function (size) { onProgress(size, total); }).catch(function () {});
+      return WebAssembly.compileStreaming(resp);
     });
   }
 
@@ -522,6 +575,32 @@
     });
   }
 
+  // ?record: the game keeps what the player does as a driver script (a fresh game, its seed and
+  // clock); the button at the top left ends the recording and saves it as a file.
+  var recording = params.has("record");
+  function recordingText() {
+    return game && running ? game.ccall("jl_recording", "string", [], []) : "";
+  }
+  window.jellyRecording = recordingText;
+  if (recording) {
+    var save = document.createElement("button");
+    save.textContent = "⏺ 保存录制 · Save recording";
+    save.style.cssText = "position:fixed;left:12px;top:12px;min-height:48px;padding:6px 12px;border:0;" +
+      "border-radius:8px;background:rgba(200,30,30,0.7);color:#fff;font-size:16px;z-index:10";
+    save.onclick = function () {
+      var text = recordingText();
+      if (!text) return;
+      var a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      a.download = "jellylive-session.jls";
+      a.click();
+      save.disabled = true;
+      save.textContent = "✓ 已保存 · Saved";
+    };
+    document.addEventListener("DOMContentLoaded", function () { document.body.appendChild(save); });
+    if (document.body) document.body.appendChild(save);
+  }
+
   // The system's wish for less motion, followed while the game runs.
   var reducedMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
   if (reducedMotion && reducedMotion.addEventListener)
@@ -542,6 +621,7 @@
     if (config.host.adverts) args.push("--adverts");
     if (reducedMotion && reducedMotion.matches) args.push("--reduce-motion");
     args.push("--host-settings", hostSettings());
+    if (recording) args.push("--record", "jellylive-session.jls");
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;
@@ -567,8 +647,10 @@
       window.jellyFirstFrameMs = performance.now();
       $("loading").style.display = "none";
       document.body.classList.add("playing");
-      offline.register();
-      afterFirstFrame.splice(0).forEach(function (f) { f(); });
+      // The offline worker copies the build once what the game fetches after its first frame has
+      // come, from the browser's cache rather than beside it over the network.
+      Promise.all(afterFirstFrame.splice(0).map(function (f) { return Promise.resolve(f()).catch(function () {}); }))
+        .then(function () { offline.register(); });
     },
     // The store saw another tab take the game over.
     storeLost: function () { lostHere(); },
@@ -592,7 +674,7 @@
       }
       var pct = total ? Math.floor((done / total) * 100) : 0;
       bar.style.width = pct + "%";
-      $("percent").textContent = pct + "%";
+      $("loading").setAttribute("aria-valuenow", String(pct));
     };
     var track = function (k) {
       progress[k] = [0, 0];
@@ -605,18 +687,27 @@
     var elsewhere = params.get("scene") || params.get("scenes");
     // The atlas pages decode in the browser, straight into textures (never in the wasm heap). The
     // game waits for the pages its first scene draws (all of them when it starts elsewhere).
-    var atlas = fetch("atlas/pages.json").then(function (r) { return r.json(); }).then(function (list) {
+    var atlas = fetch(fileUrl("atlas/pages.json")).then(function (r) {
+      if (!r.ok) throw new Error("atlas/pages.json: HTTP " + r.status);
+      return r.json();
+    }).then(function (list) {
       var wanted = [];
       list.pages.forEach(function (p) {
         JellyPage.atlasSizes[p.image] = [p.width, p.height];
         var first = p.first || elsewhere;
         var file = p.file || p.image;
-        var got = download("atlas/" + file, first ? track(p.image) : function () {}).then(function (bytes) {
-          return createImageBitmap(new Blob([bytes], { type: /[.]webp$/.test(file) ? "image/webp" : "image/png" }),
-                                   { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-        }).then(function (bitmap) { atlasImage(p.image, bitmap); });
-        if (first) wanted.push(got);
-        else got.catch(function (e) { console.warn("atlas page " + p.image + ": " + e.message); });
+        var get = function () {
+          return download("atlas/" + file, first ? track(p.image) : function () {}).then(function (bytes) {
+            return createImageBitmap(new Blob([bytes], { type: /[.]webp$/.test(file) ? "image/webp" : "image/png" }),
+                                     { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+          }).then(function (bitmap) { atlasImage(p.image, bitmap); });
+        };
+        // The pages the first frame does not draw wait for it, so they take nothing from the
+        // download of those it does.
+        if (first) wanted.push(get());
+        else afterFirstFrame.push(function () {
+          return get().catch(function (e) { console.warn("atlas page " + p.image + ": " + e.message); });
+        });
       });
       return Promise.all(wanted);
     });
@@ -640,18 +731,27 @@
     };
     var font = elsewhere ? fetchFont() : null;
     if (!elsewhere) afterFirstFrame.push(fetchFont);
-    Promise.all([download("jellylive.wasm", track("wasm")), download("jellylive.data", track("data")),
-                 loadScript("jellylive.js"), atlas, font])
+    var code = compileGame(track("wasm"));
+    code.catch(function () {});  // reported where it is awaited
+    Promise.all([download("jellylive.data", track("data")), loadScript(fileUrl("jellylive.js")), atlas, font, testFixtures()])
       .then(function (got) {
-        var data = got[1];
+        var data = got[0], fixtures = got[4];
         game = {
           arguments: gameArguments(),
           canvas: canvas,
-          wasmBinary: got[0],
+          instantiateWasm: function (imports, receive) {
+            code.then(function (module) {
+              return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+            }).catch(function (e) { showProblem("游戏没能下载 · The game did not load: " + e.message); });
+            return {};
+          },
           getPreloadedPackage: function () { return data; },
           print: function (t) { console.log(t); },
-          printErr: function (t) { console.warn(t); },
-          preRun: [function () { running = true; }],
+          printErr: logLine,
+          preRun: [function () {
+            running = true;
+            if (fixtures) putFixtures(fixtures);
+          }],
           onRuntimeInitialized: function () {
             runtimeReady = true;
             if (fontBytes !== undefined) giveFont();
@@ -660,6 +760,33 @@
         return window.createJellyLive(game);
       })
       .catch(function (e) { showProblem("游戏没能下载：" + e.message); });
+  }
+
+  // The game's log lines ("[info] …", "[warning] …", "[error] …") at the console's own levels.
+  function logLine(t) {
+    var m = /^\[(info|warning|error)\] /.exec(t);
+    if (!m) console.warn(t);
+    else if (m[1] === "info") console.info(t);
+    else if (m[1] === "warning") console.warn(t);
+    else console.error(t);
+  }
+
+  // The renderer's fixture scenes, which only the browser tests play (?test&scenes=/fixtures/…): the
+  // test server's fixtures.json, put into the game's files before it starts. They never ship.
+  function testFixtures() {
+    if (!testMode || !/^\/fixtures\//.test(params.get("scenes") || "")) return null;
+    return fetch("fixtures.json").then(function (r) {
+      if (!r.ok) throw new Error("fixtures.json: HTTP " + r.status);
+      return r.json();
+    });
+  }
+  function putFixtures(list) {
+    var enc = new TextEncoder();
+    Object.keys(list).forEach(function (path) {
+      var cut = path.lastIndexOf("/");
+      game.FS_createPath("/", path.slice(1, cut), true, true);
+      game.FS_createDataFile(path.slice(0, cut), path.slice(cut + 1), enc.encode(list[path]), true, true, true);
+    });
   }
 
   if (testMode) {

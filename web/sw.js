@@ -14,17 +14,36 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// A file named by its hash (web/make-site) never changes: the browser's cache may answer for it.
+const HASHED = /[.][0-9a-f]{10}[.][A-Za-z0-9]+$/;
+
+// The same file (same address, same SHA-256) in the cache of an older version, if any.
+async function kept(f) {
+  for (const name of await caches.keys()) {
+    if (!name.startsWith(PREFIX) || name === CACHE) continue;
+    const hit = await (await caches.open(name)).match(new URL(f.url, scope));
+    if (hit && hit.headers.get("X-Jellylive-Sha256") === f.sha256) return hit;
+  }
+  return null;
+}
+
 // Every file, or nothing: one that is missing or not the file this build names fails the install,
-// and the version in use stays.
+// and the version in use stays. A file an older version holds already is copied, not fetched, so
+// an update downloads only what changed.
 async function fetchAll(cache) {
   await Promise.all(FILES.map(async (f) => {
-    const resp = await fetch(new URL(f.url, scope), { cache: "no-cache", credentials: "same-origin" });
-    if (!resp.ok) throw new Error(f.url + ": HTTP " + resp.status);
+    let resp = await kept(f);
+    if (!resp) {
+      resp = await fetch(new URL(f.url, scope), { cache: HASHED.test(f.url) ? "default" : "no-cache", credentials: "same-origin" });
+      if (!resp.ok) throw new Error(f.url + ": HTTP " + resp.status);
+    }
     const body = await resp.clone().arrayBuffer();
     const sum = hex(await crypto.subtle.digest("SHA-256", body));
     if (sum !== f.sha256) throw new Error(f.url + ": not the file of version " + VERSION);
     const headers = new Headers(resp.headers);
     headers.delete("Content-Encoding");
+    headers.delete("Content-Length");
+    headers.set("X-Jellylive-Sha256", f.sha256);
     await cache.put(new URL(f.url, scope), new Response(body, { status: 200, headers }));
   }));
 }

@@ -52,21 +52,16 @@ int usageError(const std::string& why) {
     return 2;
 }
 
-// An installed game's own scenes, whatever folder it starts in; a built one's those of the folder
-// it starts in, then of its source tree.
-std::string defaultScenesDir() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (std::string root = jl::installedAssetRoot(); !root.empty()) return root + "/assets/scenes";
-    if (fs::is_directory("assets/scenes", ec)) return "assets/scenes";
-    return std::string(JL_SOURCE_DIR) + "/assets/scenes";
-}
-
+// assets/NAME: an installed game's own, whatever folder it starts in; a built one's those of the
+// folder it starts in, then of its source tree.
 std::string defaultAssetDir(const std::string& name) {
     std::error_code ec;
+    if (std::string root = jl::installedAssetRoot(); !root.empty()) return root + "/assets/" + name;
     if (std::filesystem::is_directory("assets/" + name, ec)) return "assets/" + name;
     return std::string(JL_SOURCE_DIR) + "/assets/" + name;
 }
+
+std::string defaultScenesDir() { return defaultAssetDir("scenes"); }
 
 // Random play with the game's checks; 1 when it finds a failure (printed with its shrunk script).
 int runMonkeyPlayer(const jl::FrontEndOptions& a) {

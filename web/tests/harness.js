@@ -8,12 +8,14 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 
 const site = process.env.JL_WEB_SITE || path.resolve(__dirname, "../../build/web/site");
+// The fixture scenes that only the tests play (fixtures.json), built beside the site, never in it.
+const fixtures = process.env.JL_WEB_FIXTURES || path.join(path.dirname(site), "test-fixtures");
 const shots = process.env.JL_WEB_SHOTS || path.join(path.dirname(site), "screenshots");
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".wav": "audio/wav", ".ogg": "audio/ogg", ".json": "application/json",
-  ".png": "image/png", ".webp": "image/webp", ".webmanifest": "application/manifest+json",
+  ".png": "image/png", ".webp": "image/webp", ".webmanifest": "application/manifest+json", ".otf": "font/otf",
 };
 
 // Serves `root`; `routes` may answer a path itself: (req, res) => true when it did.
@@ -21,8 +23,9 @@ function serve(root, routes) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://localhost");
     if (routes && routes(req, res, url)) return;
-    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, ""));
-    if (!file.startsWith(root)) {
+    let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, ""));
+    if (url.pathname === "/fixtures.json") file = path.join(fixtures, "fixtures.json");
+    if (!file.startsWith(root) && !file.startsWith(fixtures)) {
       res.writeHead(403).end();
       return;
     }
@@ -74,13 +77,20 @@ async function launch() {
   return browser;
 }
 
+// The region lookup with no endpoint set, and a mould picked before any bottle (its colourless
+// jelly has no record).
+const byDesign = [/^\[error\] Failed to get city address: no IP-location endpoint is set$/,
+                  /^\[error\] GetJellyData 返回为 null，.*颜色: None$/, /^\[error\] jellyData 为 null，无法赋值 eatAnimationSprites。$/];
+
 // Opens the game at `query` and waits for its first drawn frame.
 async function openGame(context, base, query, timeout = 30000) {
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(String(e)));
   page.on("console", (m) => {
-    if (m.type() === "error") problems.push(m.text());
+    // The game's error lines reach the console as errors; some it writes by design (as the monkey
+    // player counts them).
+    if (m.type() === "error" && !byDesign.some((re) => re.test(m.text()))) problems.push(m.text());
   });
   await page.goto(base + "index.html" + (query || ""));
   await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined ||
@@ -138,7 +148,7 @@ module.exports = { site, shots, serve, launch, openGame, frames, centre, click, 
 // One server and one browser for a test file; `skip` says why there are none.
 async function start(routes) {
   const env = { skip: null };
-  if (!fs.existsSync(path.join(site, "jellylive.wasm"))) {
+  if (!fs.existsSync(path.join(site, "index.html"))) {
     env.skip = `no web build in ${site} (scripts/test builds it)`;
     return env;
   }
@@ -162,6 +172,14 @@ async function start(routes) {
 async function stop(env) {
   if (env.browser) await env.browser.close();
   if (env.server) env.server.close();
+}
+
+// The site's name of a file of the build (web/make-site names most by their hash).
+function siteName(name, root = site) {
+  const html = fs.readFileSync(path.join(root, "index.html"), "utf8");
+  const m = /window\.JellyFiles = (\{.*?\});<\/script>/.exec(html);
+  const files = m ? JSON.parse(m[1]) : {};
+  return files[name] ? files[name][0] : name;
 }
 
 // Polls a reference until it reads `want` (deep equality), in real time.
@@ -197,4 +215,30 @@ async function hold(page, from, to, seconds) {
   await frames(page, 2);
 }
 
-Object.assign(module.exports, { start, stop, until, wait, hold });
+// Waits until the offline worker controls the page and has its version's cache.
+async function offlineReady(page) {
+  await page.waitForFunction(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    return !!(navigator.serviceWorker.controller && reg && reg.active && reg.active.state === "activated");
+  }, null, { timeout: 30000, polling: 100 });
+  return page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("jellylive-")));
+}
+
+// Asks the browser to look for a new worker now and waits for the outcome of its install:
+// "installed" (it waits for the next start) or "redundant" (it failed and is dropped).
+function checkForUpdate(page) {
+  return page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    await reg.update();
+    const w = reg.installing || reg.waiting;
+    if (!w) return null;
+    await new Promise((resolve) => {
+      const settled = () => ["installed", "activated", "redundant"].includes(w.state);
+      if (settled()) return resolve();
+      w.addEventListener("statechange", () => settled() && resolve());
+    });
+    return w.state;
+  });
+}
+
+Object.assign(module.exports, { start, stop, until, wait, hold, siteName, fixtures, offlineReady, checkForUpdate });

@@ -32,38 +32,15 @@ function copySite() {
   return dir;
 }
 
-// The build's own step: the worker's file list and version, written again after files changed.
+// The build's own step: the compressed twins and the worker's file list and version, written again
+// after files changed in place.
 function rewriteWorker(dir) {
-  execFileSync("/usr/bin/python3", [path.join(repo, "web/make-offline"), repo, dir]);
+  execFileSync("/usr/bin/python3", [path.join(repo, "web/make-site"), "--refresh", dir]);
 }
 
-// Waits until the offline worker controls the page and has its version's cache.
-async function offlineReady(page) {
-  await page.waitForFunction(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    return !!(navigator.serviceWorker.controller && reg && reg.active && reg.active.state === "activated");
-  }, null, { timeout: 30000, polling: 100 });
-  return page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("jellylive-")));
-}
+const { offlineReady, checkForUpdate } = h;
 
 const workerVersion = (dir) => /const VERSION = "([0-9a-f]+)";/.exec(fs.readFileSync(path.join(dir, "sw.js"), "utf8"))[1];
-
-// Asks the browser to look for a new worker now and waits for the outcome of its install:
-// "installed" (it waits for the next start) or "redundant" (it failed and is dropped).
-function checkForUpdate(page) {
-  return page.evaluate(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    await reg.update();
-    const w = reg.installing || reg.waiting;
-    if (!w) return null;
-    await new Promise((resolve) => {
-      const settled = () => ["installed", "activated", "redundant"].includes(w.state);
-      if (settled()) return resolve();
-      w.addEventListener("statechange", () => settled() && resolve());
-    });
-    return w.state;
-  });
-}
 
 test("the manifest and icons make the game installable", async (t) => {
   if (env.skip) return t.skip(env.skip);
@@ -155,9 +132,10 @@ test("an update reaches the next start whole, and the stored game survives it", 
 test("a build that cannot be fetched whole is never taken: the version in use goes on", async (t) => {
   if (env.skip) return t.skip(env.skip);
   const cases = [
-    { name: "a file missing", routes: (req, res, url) => url.pathname === "/atlas/pages.json" && (res.writeHead(404).end(), true) },
+    // The file the update changed (config.js) is the one the worker must fetch: the others it has.
+    { name: "a file missing", routes: (req, res, url) => url.pathname === "/config.js" && (res.writeHead(404).end(), true) },
     // The server already serves a newer file than the worker names (a deployment half done).
-    { name: "a file of another build", after: (dir) => fs.appendFileSync(path.join(dir, "jellylive-page.js"), "\n// newer\n") },
+    { name: "a file of another build", after: (dir) => fs.appendFileSync(path.join(dir, "config.js"), "\n// newer\n") },
   ];
   for (const c of cases) {
     const dir = copySite();

@@ -30,7 +30,7 @@ test("the font is no part of the first frame: fetched after it, then drawn; a sc
   const page = await h.openGame(context, env.base, "?test&seed=1");
   await page.waitForFunction(() => window.jellyTest.state().font, null, { timeout: 20000 });
   const fetched = await page.evaluate(() => performance.getEntriesByType("resource")
-    .filter((e) => /fonts\/game[.]otf$/.test(e.name)).map((e) => e.startTime));
+    .filter((e) => /fonts\/game[.][0-9a-f]{10}[.]otf$/.test(e.name)).map((e) => e.startTime));
   assert.strictEqual(fetched.length, 1, "the font was fetched " + fetched.length + " times");
   assert.ok(fetched[0] >= await page.evaluate(() => window.jellyFirstFrameMs), "the font was fetched before the first frame");
   assert.deepStrictEqual(page.problems, []);
@@ -43,23 +43,37 @@ test("the font is no part of the first frame: fetched after it, then drawn; a sc
   await elsewhere.close();
 });
 
-test("the canvas fills the page at the device's pixel ratio, the game letterboxed inside", async (t) => {
+test("the canvas covers the stage only, centred, its pixels capped at one per stage unit", async (t) => {
   if (env.skip) return t.skip(env.skip);
+  // backing: the canvas's pixels; box: where it sits on the page (CSS pixels).
   const cases = [
-    { viewport: { width: 800, height: 600 }, deviceScaleFactor: 2 },   // taller than 16:9: bars above and below
-    { viewport: { width: 1200, height: 400 }, deviceScaleFactor: 1 },  // wider: bars at the sides
+    { viewport: { width: 800, height: 600 }, deviceScaleFactor: 2, box: [0, 75, 800, 450], backing: [1600, 900] },
+    { viewport: { width: 1200, height: 400 }, deviceScaleFactor: 1, box: [244, 0, 711, 400], backing: [711, 400] },
+    // A phone at ratio 3: 2532 x 1170 device pixels, the stage gets 1919 x 1080 of them.
+    { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, box: [75, 0, 693, 390], backing: [1919, 1080] },
+    // The same phone held upright: the stage stands (the game draws it a quarter turn).
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, box: [0, 75, 390, 693], backing: [1080, 1919] },
+    // A small window on a ratio-1 screen is never made coarser than its own pixels.
+    { viewport: { width: 480, height: 270 }, deviceScaleFactor: 1, box: [0, 0, 480, 270], backing: [480, 270] },
   ];
   for (const c of cases) {
-    const context = await env.browser.newContext(c);
+    const name = `${c.viewport.width}x${c.viewport.height}@${c.deviceScaleFactor}`;
+    const context = await env.browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.deviceScaleFactor });
     const page = await h.openGame(context, env.base, "?test&scenes=/fixtures/scenes/render&scene=Demo");
-    const size = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
-    assert.deepStrictEqual(size, [c.viewport.width * c.deviceScaleFactor, c.viewport.height * c.deviceScaleFactor]);
-    const r = await page.evaluate(() => window.jellyTest.rect("/Canvas"));
-    const scale = Math.min(c.viewport.width / 1920, c.viewport.height / 1080);
-    assert.ok(Math.abs(r.width - 1920 * scale) < 2 && Math.abs(r.height - 1080 * scale) < 2, JSON.stringify(r));
-    assert.ok(Math.abs(r.x - (c.viewport.width - r.width) / 2) < 2 && Math.abs(r.y - (c.viewport.height - r.height) / 2) < 2,
-              JSON.stringify(r));
-    await h.screenshot(page, `demo-${c.viewport.width}x${c.viewport.height}`);
+    const got = await page.evaluate(() => {
+      const el = document.getElementById("canvas"), r = el.getBoundingClientRect();
+      return { backing: [el.width, el.height], box: [r.left, r.top, r.width, r.height].map(Math.round) };
+    });
+    assert.deepStrictEqual(got, { backing: c.backing, box: c.box }, name);
+    if (c.viewport.width > c.viewport.height) {
+      // The stage fills the canvas: no bars of the game's own inside it.
+      const r = await page.evaluate(() => window.jellyTest.rect("/Canvas"));
+      const [x, y, w, hgt] = c.box;
+      assert.ok(Math.abs(r.x - x) < 2 && Math.abs(r.y - y) < 2 && Math.abs(r.width - w) < 2 && Math.abs(r.height - hgt) < 2,
+                `${name}: ${JSON.stringify(r)}`);
+    }
+    assert.deepStrictEqual(page.problems, [], name);
+    await h.screenshot(page, `demo-${name}`);
     await context.close();
   }
 });

@@ -13,9 +13,8 @@ function startFlag() {
   }
 }
 
-// From scene 1's loading card to the coins paid at the end; `shots` names the screenshots (none
-// when empty). Starts with 1000 coins and ends with 1500.
-async function playGame(page, t, shots) {
+// From scene 1's loading card to the live stream's start, a jelly made on the way.
+async function toLiveStream(page, shots) {
   await h.until(page, "/Canvas/Loading.active", true);
   await h.click(page, "/Canvas/Loading/Play");
   await h.until(page, "/Canvas/Loading.active", false);
@@ -54,8 +53,14 @@ async function playGame(page, t, shots) {
   await h.until(page, "/Canvas/Complete.active", true);
   if (shots) await h.screenshot(page, `${shots}-complete`);
 
-  // the live stream: three jellies dragged onto the streamer, three bites each
   await h.until(page, "/Canvas/Live.active", true);
+}
+
+// From scene 1's loading card to the coins paid at the end; `shots` names the screenshots (none
+// when empty). Starts with 1000 coins and ends with 1500.
+async function playGame(page, t, shots) {
+  await toLiveStream(page, shots);
+  // the live stream: three jellies dragged onto the streamer, three bites each
   assert.deepStrictEqual(await h.get(page, "GameManager.jellyData.JellySprite"), "jelly_mold2_cyan");
   await h.wait(page, 2.6);  // the request popup closes
   if (shots) await h.screenshot(page, `${shots}-live`);
@@ -75,4 +80,4 @@ async function playGame(page, t, shots) {
   if (shots) await h.screenshot(page, `${shots}-finished`);
 }
 
-module.exports = { playGame, startFlag };
+module.exports = { playGame, toLiveStream, startFlag };

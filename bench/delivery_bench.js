@@ -1,0 +1,196 @@
+// The page as served, the browser rows of scripts/bench beside web_bench.js: Lighthouse 12.2.3's
+// mobile audit (its simulated slow 4G and 4x CPU) against web/serve.py; the loading picture and the
+// first frame on that slow 4G and CPU applied for real; the live stream's frame rate at device pixel
+// ratio 3 in Chromium's software WebGL at 844 x 390; and the bytes an update downloads after a
+// one-line change, of what a first visit downloads. Medians of JL_DELIVERY_RUNS (3). Prints one
+// JSON object. Lighthouse comes from bench/web/node_modules (scripts/bench installs it there).
+// Usage: node bench/delivery_bench.js BUILD_WEB_DIR   (build/web: its out/ and site/)
+"use strict";
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const { spawn, execFileSync } = require("node:child_process");
+const h = require("../web/tests/harness.js");
+const { toLiveStream, startFlag } = require("../web/tests/playthrough.js");
+
+const webDir = path.resolve(process.argv[2] || path.dirname(h.site));
+const site = path.join(webDir, "site"), out = path.join(webDir, "out");
+const repo = path.resolve(__dirname, "..");
+const runs = Number(process.env.JL_DELIVERY_RUNS || 3);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// Lighthouse's own mobile settings (its constants.throttling.mobileSlow4G), applied for real here.
+const slow4G = { latency: 150, downloadThroughput: (1638.4 * 1024) / 8, uploadThroughput: (750 * 1024) / 8, cpu: 4 };
+
+async function projectServer(root) {
+  const child = spawn("/usr/bin/python3", [path.join(repo, "web/serve.py"), "--port", "0", root], { stdio: ["ignore", "pipe", "pipe"] });
+  const log = [];
+  let partial = "";
+  child.stderr.on("data", (d) => {
+    const lines = (partial + d).split("\n");
+    partial = lines.pop();
+    for (const l of lines) {
+      const m = /^\S+ (GET|HEAD) (\S+) (\d+) (\d+) (\S+)$/.exec(l);
+      if (m) log.push({ path: m[2], status: Number(m[3]), bytes: Number(m[4]) });
+    }
+  });
+  const url = await new Promise((resolve) => child.stdout.once("data", (d) => resolve(String(d).trim().replace("localhost", "127.0.0.1"))));
+  let marks = 0;
+  const settle = async () => {
+    const mark = `/mark-${++marks}`;
+    await new Promise((r) => http.get(url + mark.slice(1), (res) => { res.resume(); res.on("end", r); }));
+    while (!log.some((l) => l.path === mark)) await new Promise((r) => setTimeout(r, 20));
+    return log.findIndex((l) => l.path === mark);
+  };
+  const bytes = (from, to) => log.slice(from, to).filter((l) => l.status === 200).reduce((n, l) => n + l.bytes, 0);
+  return { url, log, settle, bytes, close: () => child.kill() };
+}
+
+async function lighthouseRuns(url) {
+  let lighthouse, launcher;
+  try {
+    lighthouse = (await import(require.resolve("lighthouse", { paths: [path.join(__dirname, "web")] }))).default;
+    launcher = await import(require.resolve("chrome-launcher", { paths: [path.join(__dirname, "web/node_modules/lighthouse")] }));
+  } catch (e) {
+    return { skipped: "lighthouse is not installed in bench/web (scripts/bench installs it): " + e.message };
+  }
+  const result = { runs: [] };
+  for (let i = 0; i < runs; i++) {
+    const chrome = await launcher.launch({
+      chromePath: h.findChromium(),
+      chromeFlags: ["--headless=new", "--no-sandbox", "--disable-gpu", "--use-gl=angle", "--use-angle=swiftshader",
+                    "--enable-unsafe-swiftshader", "--no-first-run", "--disable-background-networking"],
+    });
+    try {
+      const r = await lighthouse(url, { port: chrome.port, output: "json", logLevel: "error",
+                                        onlyCategories: ["performance", "accessibility"] });
+      const a = r.lhr.audits;
+      result.runs.push({
+        performance: Math.round(r.lhr.categories.performance.score * 100),
+        accessibility: Math.round(r.lhr.categories.accessibility.score * 100),
+        fcpMs: a["first-contentful-paint"].numericValue, lcpMs: a["largest-contentful-paint"].numericValue,
+        tbtMs: a["total-blocking-time"].numericValue, siMs: a["speed-index"].numericValue,
+        failed: Object.values(a).filter((x) => x.score !== null && x.score < 0.9 && ["binary", "numeric"].includes(x.scoreDisplayMode))
+          .map((x) => x.id),
+      });
+    } finally {
+      await chrome.kill();
+    }
+  }
+  for (const k of ["performance", "accessibility", "fcpMs", "lcpMs", "tbtMs", "siMs"]) result[k] = median(result.runs.map((r) => r[k]));
+  return result;
+}
+
+// The loading picture's first paint and the first frame, slow 4G and 4x CPU applied for real.
+async function slowLoads(browser, url) {
+  const result = { pictureMs: [], firstFrameMs: [] };
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: slow4G.latency,
+      downloadThroughput: slow4G.downloadThroughput, uploadThroughput: slow4G.uploadThroughput });
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slow4G.cpu });
+    await page.goto(url + "index.html?seed=1");
+    await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined, null, { timeout: 120000 });
+    const t = await page.evaluate(() => ({
+      picture: (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime, frame: window.jellyFirstFrameMs }));
+    result.pictureMs.push(t.picture);
+    result.firstFrameMs.push(t.frame);
+    await context.close();
+  }
+  result.pictureMedianMs = median(result.pictureMs);
+  result.firstFrameMedianMs = median(result.firstFrameMs);
+  return result;
+}
+
+// Frames a second of the live stream at ratio 3, 844 x 390, software WebGL (SwiftShader).
+async function liveStreamFps(browser, url) {
+  const result = { fps: [] };
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await context.addInitScript(startFlag);
+    const page = await h.openGame(context, url, "?test&seed=1&scene=1");
+    await toLiveStream(page, "");
+    await h.wait(page, 2.6);  // the request popup closes
+    const f = await page.evaluate(async () => {
+      const s0 = window.jellyTest.state().frames, t0 = performance.now();
+      await new Promise((r) => setTimeout(r, 5000));
+      return { frames: window.jellyTest.state().frames - s0, ms: performance.now() - t0,
+               canvas: [document.getElementById("canvas").width, document.getElementById("canvas").height] };
+    });
+    result.fps.push((f.frames * 1000) / f.ms);
+    result.canvas = f.canvas;
+    await context.close();
+  }
+  result.medianFps = median(result.fps);
+  return result;
+}
+
+// A first visit, then a build with one line changed (`change` edits the build's output); the
+// bytes the update downloads against those of the first visit, both as served.
+async function updateBytes(browser, name, change) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "jellylive-update-bench-"));
+  const build = path.join(tmp, "out"), dir = path.join(tmp, "site");
+  fs.cpSync(out, build, { recursive: true });
+  const makeSite = () => execFileSync("/usr/bin/python3", [path.join(repo, "web/make-site"), build, dir], { stdio: "ignore" });
+  makeSite();
+  const server = await projectServer(dir);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  try {
+    const page = await h.openGame(context, server.url, "?test&offline&seed=1");
+    await h.offlineReady(page);
+    const first = await server.settle();
+    change(build);
+    makeSite();
+    const before = await server.settle();
+    const state = await h.checkForUpdate(page);
+    const after = await server.settle();
+    return { change: name, state, firstVisitBytes: server.bytes(0, first), updateBytes: server.bytes(before + 1, after) };
+  } finally {
+    server.close();
+    await context.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+// One line of a scene file inside the preloaded data (same length, so only the data changes).
+function sceneLine(build) {
+  const file = path.join(build, "jellylive.data");
+  const data = fs.readFileSync(file);
+  const at = data.indexOf(Buffer.from('"name": "Canvas"'));
+  if (at < 0) throw new Error("no scene object in jellylive.data");
+  data.write('"name": "Canvaz"', at);
+  fs.writeFileSync(file, data);
+}
+
+(async () => {
+  const result = {};
+  const server = await projectServer(site);
+  try {
+    result.lighthouse = await lighthouseRuns(server.url + "index.html");
+    const browser = await h.launch();
+    try {
+      result.slow4G = await slowLoads(browser, server.url);
+      result.live = await liveStreamFps(browser, server.url);
+      result.updates = [
+        await updateBytes(browser, "a line of the page's script", (b) => fs.appendFileSync(path.join(b, "jellylive-page.js"), "// one line\n")),
+        await updateBytes(browser, "a line of a scene", sceneLine),
+        // A one-line change of the game's code rebuilds the wasm whole: one byte of it stands for it.
+        await updateBytes(browser, "a line of the game's code (the wasm)", (b) => {
+          const f = path.join(b, "jellylive.wasm"), w = fs.readFileSync(f);
+          w[w.length - 1] ^= 1;
+          fs.writeFileSync(f, w);
+        }),
+      ];
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    server.close();
+  }
+  console.log(JSON.stringify(result));
+})().catch((e) => {
+  console.log(JSON.stringify({ skipped: String(e && e.stack || e) }));
+});
