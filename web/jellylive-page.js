@@ -242,7 +242,7 @@
         return;
       }
       var self = this;
-      var entry = { node: null, stopped: false };
+      var entry = { node: null, gain: null, volume: volume, stopped: false };
       if (id) this.playing[id] = entry;
       this.clip(name).then(function (buffer) {
         if (!buffer || entry.stopped) return;
@@ -250,15 +250,24 @@
         var gain = self.ctx.createGain();
         node.buffer = buffer;
         node.loop = loop;
-        gain.gain.value = volume;
+        gain.gain.value = entry.volume;
         node.connect(gain);
         gain.connect(self.out);
         node.start();
         entry.node = node;
+        entry.gain = gain;
         node.onended = function () {
           if (id && self.playing[id] === entry) delete self.playing[id];
         };
       });
+    },
+    // A playing source's volume from now on (the play-time limit's goodbye fades the music).
+    setVolume: function (id, volume) {
+      if (this.waiting[id]) this.waiting[id].volume = volume;
+      var entry = this.playing[id];
+      if (!entry) return;
+      entry.volume = volume;
+      if (entry.gain) entry.gain.gain.value = volume;
     },
     stop: function (id) {
       delete this.waiting[id];
@@ -566,6 +575,32 @@
     });
   }
 
+  // ?record: the game keeps what the player does as a driver script (a fresh game, its seed and
+  // clock); the button at the top left ends the recording and saves it as a file.
+  var recording = params.has("record");
+  function recordingText() {
+    return game && running ? game.ccall("jl_recording", "string", [], []) : "";
+  }
+  window.jellyRecording = recordingText;
+  if (recording) {
+    var save = document.createElement("button");
+    save.textContent = "⏺ 保存录制 · Save recording";
+    save.style.cssText = "position:fixed;left:12px;top:12px;min-height:48px;padding:6px 12px;border:0;" +
+      "border-radius:8px;background:rgba(200,30,30,0.7);color:#fff;font-size:16px;z-index:10";
+    save.onclick = function () {
+      var text = recordingText();
+      if (!text) return;
+      var a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+      a.download = "jellylive-session.jls";
+      a.click();
+      save.disabled = true;
+      save.textContent = "✓ 已保存 · Saved";
+    };
+    document.addEventListener("DOMContentLoaded", function () { document.body.appendChild(save); });
+    if (document.body) document.body.appendChild(save);
+  }
+
   // The system's wish for less motion, followed while the game runs.
   var reducedMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
   if (reducedMotion && reducedMotion.addEventListener)
@@ -586,6 +621,7 @@
     if (config.host.adverts) args.push("--adverts");
     if (reducedMotion && reducedMotion.matches) args.push("--reduce-motion");
     args.push("--host-settings", hostSettings());
+    if (recording) args.push("--record", "jellylive-session.jls");
     if (testMode) args.push("--test");
     if (testMode && params.get("timeScale")) args.push("--time-scale", params.get("timeScale"));
     return args;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -26,8 +28,11 @@ std::string readFile(const fs::path& p) {
 class SpriteAtlasPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("jl_atlas_pages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // The process id too: ctest runs each case in a process of its own, side by side, where the
+        // seed and the fixture's address can be the same.
+        dir = fs::temp_directory_path() / ("jl_atlas_pages_" + std::to_string(::getpid()) + "_" +
+                                           std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                           std::to_string(reinterpret_cast<uintptr_t>(this)));
         fs::create_directories(dir);
         page("a", 255, 0);
         page("b", 0, 255);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -647,7 +649,7 @@ TEST_F(RendererTest, AFrameHandsOverItsVerticesOnceForAllItsDrawsAndClips) {
 // the frame itself draws less of it; the frame counts the pixels it fills, the dump those it lists.
 TEST_F(RendererTest, AFrameDumpListsEachSpriteWholeInDrawablePixelsWhileTheFrameDrawsLess) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("jl_frame_dump_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::path dir = fs::temp_directory_path() / ("jl_frame_dump_" + std::to_string(::getpid()));
     auto atlas = testAtlas();
     SpriteRegion t{0, 0, 32, 16, 16};
     t.trim[0] = 4, t.trim[1] = 2, t.trim[2] = 6, t.trim[3] = 3;

@@ -10,7 +10,8 @@ let env;
 before(async () => { env = await h.start(); });
 after(async () => { await h.stop(env); });
 
-const gameKeys = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("jellylive") && k !== "jellylive~owner"));
+// What the store holds for the game: every key but the tab's claim and the commit counter.
+const gameKeys = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("jellylive") && k !== "jellylive~owner" && k !== "jellylive~seq"));
 
 test("clear data past the gate empties localStorage and the game starts as on a first start", async (t) => {
   if (env.skip) return t.skip(env.skip);

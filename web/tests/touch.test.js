@@ -119,3 +119,50 @@ test("a finger drags the fan onto the jelly and cools it; a second finger does n
   assert.deepStrictEqual(page.problems, []);
   await context.close();
 });
+
+test("an upright phone shows the stage turned to fill it and taps land through the same turn; turning the phone turns it back with nothing lost", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const upright = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const context = await env.browser.newContext(upright);
+  await context.addInitScript(() => localStorage.setItem("jellylive:HasClickedStartButton", "i:1"));
+  const page = await h.openGame(context, env.base, `${fast}&scene=1`);
+  await h.until(page, "/Canvas/Loading.active", true);
+  // no cover asks for the phone to be turned
+  assert.strictEqual(await page.evaluate(() => document.getElementById("rotate")), null);
+  // the stage's width runs down the screen: a wide button is tall on the upright phone
+  const ok = await page.evaluate(() => window.jellyTest.rect("/Canvas/Loading/Play"));
+  assert.ok(ok.height > ok.width, JSON.stringify(ok));
+  await tap(page, "/Canvas/Loading/Play");
+  await h.until(page, "/Canvas/Loading.active", false);
+  await h.until(page, "/Canvas/Workshop/Bar/Content.childCount", 6);
+  await tap(page, "/Canvas/Workshop/Bar/Content/1");
+  await h.until(page, "/Canvas/Workshop/MouldTarget.sprite", "mold2");
+  await h.screenshot(page, "touch-upright");
+  // turned sideways: no reload, the pick kept, taps land as before
+  await page.setViewportSize({ width: 844, height: 390 });
+  await h.frames(page, 3);
+  const wide = await page.evaluate(() => window.jellyTest.rect("/Canvas/Workshop/OK"));
+  assert.ok(wide.width > wide.height, JSON.stringify(wide));
+  assert.strictEqual(await h.get(page, "/Canvas/Workshop/MouldTarget.sprite"), "mold2");
+  await tap(page, "/Canvas/Workshop/OK");
+  await h.until(page, "MakeJellyController.currentStep", "选择瓶子");
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
+
+test("the browser's prefers-reduced-motion is the game's less motion until the drawer's row says otherwise, and it is followed as it changes", async (t) => {
+  if (env.skip) return t.skip(env.skip);
+  const context = await env.browser.newContext({ ...phone, reducedMotion: "reduce" });
+  const page = await h.openGame(context, env.base, `${fast}&scene=Home`);
+  const row = "/Canvas/DrawerClip/Drawer/Motion.SettingButton.value";
+  await h.until(page, row, "1");
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  await h.until(page, row, "0");
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await h.until(page, row, "1");
+  // the parents' choice, kept, wins over the system's
+  await page.evaluate(() => window.jellyTest.setPref("ReduceMotion", 0));
+  await h.until(page, row, "0");
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});

@@ -92,6 +92,8 @@ const std::vector<OptionSpec> kTable = {
      nullptr, nullptr},
     {"--record", "FILE", "record what the player does as a driver script that replays it headless", W,
      [](const std::string& v, FrontEndOptions& o) { o.record = v; return !v.empty(); }, "--record wants a file", nullptr},
+    {"--record", "NAME", "keep a recording of what the player does, from a fresh game; the page saves it as NAME", P,
+     [](const std::string& v, FrontEndOptions& o) { o.record = v; return !v.empty(); }, "--record wants a name", nullptr},
     {"--feed-events", "FILE", "test hook: window events (FRAME down|move|up X Y, FRAME key NAME, FRAME quit) given to the window", W,
      [](const std::string& v, FrontEndOptions& o) { o.feedEvents = v; return !v.empty(); }, "--feed-events wants a file", nullptr},
     {"--host-config", "FILE", "the stand-in host's settings (answers, adverts, advert times)", W,

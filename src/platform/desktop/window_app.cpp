@@ -238,24 +238,26 @@ Vec2 WindowApp::toWorld(Vec2 windowPos) const {
     return renderer_->letterbox().pixelToWorld(px);
 }
 
+bool WindowApp::frontTakes(Vec2 world) {
+    if (!front_.noticeText.empty()) {
+        front_.noticeText.clear();
+        return true;
+    }
+    if (host_->overlay()) {  // the advert panel takes the tap and closes
+        host_->dismissOverlay();
+        return true;
+    }
+    if (front_.muteButtonRect(*renderer_).contains(world)) {
+        setMuted(!(audio_ && audio_->muted()));
+        keepMuted(*engine_, audio_ && audio_->muted());
+        return true;
+    }
+    return false;
+}
+
 void WindowApp::pointer(const std::vector<PointerFilter::Out>& out) {
     if (recorder_) return recordPointer(out);
-    queuePointer(engine_->input(), out, [this](Vec2 world) {
-        if (!front_.noticeText.empty()) {
-            front_.noticeText.clear();
-            return true;
-        }
-        if (host_->overlay()) {  // the advert panel takes the tap and closes
-            host_->dismissOverlay();
-            return true;
-        }
-        if (front_.muteButtonRect(*renderer_).contains(world)) {
-            setMuted(!(audio_ && audio_->muted()));
-            keepMuted(*engine_, audio_ && audio_->muted());
-            return true;
-        }
-        return false;
-    });
+    queuePointer(engine_->input(), out, [this](Vec2 world) { return frontTakes(world); });
 }
 
 bool WindowApp::pumpEvents() {

@@ -105,6 +105,7 @@ private:
     bool alreadyOpen_ = false, noticeClosed_ = false, storeDamaged_ = false;
     SessionRecorder* recorder_ = nullptr;  // while recording: input goes to it, not to the engine
     bool frontPress_ = false;              // the press now down is the front-end's own (the mute button)
+    bool frontTakes(Vec2 world);  // a press the window's own controls take (notice, advert, mute)
     void recordPointer(const std::vector<PointerFilter::Out>& out);
     void recordKey(Key k);
     void recordWheel(Vec2 world, float notches);

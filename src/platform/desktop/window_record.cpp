@@ -9,9 +9,6 @@
 #include <sstream>
 
 #include "engine/audio.h"
-#include "engine/clock.h"
-#include "platform/common/stand_in_host.h"
-#include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/window_app.h"
 #include "platform/headless/driver.h"
 #include "platform/headless/recorder.h"
@@ -19,14 +16,6 @@
 namespace jl {
 
 namespace {
-
-// The device clock now, as --now writes it.
-std::string localNow() {
-    SystemClock clock;
-    int64_t ms = clock.nowUnixMillis();
-    int offset = clock.utcOffsetMinutesAt(ms);
-    return DateTime::fromEpochMillis(ms + offset * 60000LL).isoDateTime(offset);
-}
 
 struct FedEvent {
     long long frame = 0;
@@ -65,16 +54,8 @@ std::vector<FedEvent> readFeed(const std::string& path, std::string* error) {
 void WindowApp::recordPointer(const std::vector<PointerFilter::Out>& out) {
     for (auto& e : out) {
         if (e.kind == PointerFilter::Out::Down) {
-            frontPress_ = false;
-            if (host_->overlay()) {  // the advert panel takes the tap and closes
-                host_->dismissOverlay();
-                frontPress_ = true;
-            } else if (front_.muteButtonRect(*renderer_).contains(e.world)) {
-                setMuted(!(audio_ && audio_->muted()));
-                frontPress_ = true;
-            } else {
-                recorder_->pointerDown(e.world);
-            }
+            frontPress_ = frontTakes(e.world);
+            if (!frontPress_) recorder_->pointerDown(e.world);
         } else if (frontPress_) {
             if (e.kind == PointerFilter::Out::Up) frontPress_ = false;
         } else if (e.kind == PointerFilter::Out::Move) {
@@ -109,7 +90,7 @@ int WindowApp::runRecord() {
     Driver driver(*engine_, std::cout);
     driver.setEchoLog(opt_.echoLog);
     SessionRecorder::Start start;
-    start.now = opt_.now.empty() ? localNow() : opt_.now;
+    start.now = opt_.now.empty() ? SessionRecorder::deviceNow() : opt_.now;
     if (!driver.setNow(start.now)) {
         std::cerr << "jellylive: --now wants a date-time such as 2024-02-04T10:00:00+08:00\n";
         return 2;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/flow/PlayTimeLimit.h"
 #include "game/flow/SceneLoader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -157,6 +158,9 @@ struct MonkeyGame::State {
     double sceneSince = 0;  // game time the scene now shown was entered
     double lastAdultAt = -1e9;  // game time of the last adult input
     bool sceneByAdult = false;  // the scene now shown came of an adult's input
+    bool sceneFromEntry = false;  // the scene now shown was opened from the entry scene
+    int lastSceneIndex = -1;
+    std::string lastSceneName;
     int guideLeft = 0, guideWaits = 0;  // inputs left in a stretch of following the hand; waits for it
     int adultLeft = 0, adultWaits = 0;  // inputs left in a stretch of adult play; inputs it waited
 
@@ -224,6 +228,9 @@ bool MonkeyGame::start(std::string* error) {
             st.lastScene = name;
             st.sceneSince = st.engine->time();
             st.sceneByAdult = st.engine->time() - st.lastAdultAt < 5;
+            st.sceneFromEntry = st.lastSceneIndex == 0 && st.lastSceneName != options_.homeScene;
+            st.lastSceneName = name;
+            st.lastSceneIndex = sc ? sc->buildIndex : -1;
             if (sc && std::find(stats_.scenes.begin(), stats_.scenes.end(), sc->name) == stats_.scenes.end())
                 stats_.scenes.push_back(sc->name);
             st.outsideSince.clear();
@@ -644,10 +651,16 @@ std::optional<MonkeyFailure> MonkeyGame::checkHome() {
     const Scene* sc = s.engine->activeScene();
     // So is it when an adult's answer there (the consent asked again) led back to it.
     if (sc && sc->buildIndex == 0 && (!s.beenHome || s.sceneByAdult)) return std::nullopt;
+    // The parents' play-time limit, once up, covers the game until a grown-up closes it.
+    if (auto* limit = s.engine->findAny<PlayTimeLimit>(); limit && limit->timeUp) return std::nullopt;
+    // And a screen the entry opens before the consent is given (its policy link) leads back there.
+    if (sc && s.sceneFromEntry && !s.engine->store().hasKey("PolicyConsent")) return std::nullopt;
     ++stats_.checkpoints;
-    // Greedy first, the most likely button each time: one short play when the way is plain.
+    // Greedy first, the most likely button each time: one short play when the way is plain. A
+    // finger still down (a list of inputs cut short while shrinking) is lifted first.
     if (inFork([&] {
             s.checking = false;
+            if (s.engine->input().pointerPressed()) play("release");
             for (int i = 0; i < options_.homeTaps && !atHome(); ++i) {
                 auto cands = homeCandidates(*s.engine);
                 if (cands.empty()) play("wait 3");
@@ -659,6 +672,7 @@ std::optional<MonkeyFailure> MonkeyGame::checkHome() {
     // Then a search that backtracks through the next likeliest buttons.
     if (inFork([&] {
             s.checking = false;
+            if (s.engine->input().pointerPressed()) play("release");
             return searchHome(0);
         }))
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "game/economy/Ledger.h"
 #include "game/economy/SkinButtonController.h"
 #include "game/flow/FinishedController.h"
+#include "game/flow/PlayTimeLimit.h"
 #include "game/live/CharacterEatingInteraction.h"
 #include "game/teashop/PartTimeController.h"
 
@@ -19,7 +20,8 @@ namespace {
 // Stored integers the game keeps for itself; any other key set to 1 is something owned.
 bool systemKey(const std::string& k) {
     static const std::set<std::string> keys = {"HasClickedStartButton", "CurrentCoins", "Level", "Coin", "TiLi",
-                                               "TiLiFirst", "DAY", "WEEK", "PolicyConsent"};
+                                               "TiLiFirst", "DAY", "WEEK", "PolicyConsent",
+                                               PlayTimeLimit::kLimitKey, PlayTimeLimit::kSecondsKey};
     return keys.count(k) || (k.size() == 4 && k.compare(0, 3, "Day") == 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "platform/headless/driver.h"
@@ -35,6 +36,13 @@ std::string word(const std::string& w) {
 
 }  // namespace
 
+std::string SessionRecorder::deviceNow() {
+    SystemClock clock;
+    int64_t ms = clock.nowUnixMillis();
+    int offset = clock.utcOffsetMinutesAt(ms);
+    return DateTime::fromEpochMillis(ms + offset * 60000LL).isoDateTime(offset);
+}
+
 std::string SessionRecorder::argsLine(const Start& s) {
     std::string a = "--scenes " + word(s.scenesDir);
     if (!s.scene.empty()) a += " --scene " + word(s.scene);
@@ -56,7 +64,7 @@ void SessionRecorder::write(const std::string& line) {
 }
 
 void SessionRecorder::pointerDown(Vec2 world) {
-    if (down_) return;
+    if (down_ || finished_) return;
     down_ = true;
     at_ = world;
     queue("touch " + point(world));
@@ -75,10 +83,12 @@ void SessionRecorder::pointerUp(Vec2 world) {
     queue("release");
 }
 
-void SessionRecorder::key(const std::string& name) { queue("key " + word(name)); }
+void SessionRecorder::key(const std::string& name) {
+    if (!finished_) queue("key " + word(name));
+}
 
 void SessionRecorder::wheel(Vec2 world, float notches) {
-    if (down_ || notches == 0) return;  // the driver turns the wheel with no finger down
+    if (down_ || finished_ || notches == 0) return;  // the driver turns the wheel with no finger down
     queue("wheel " + point(world) + " " + number(notches));
 }
 

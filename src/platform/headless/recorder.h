@@ -43,6 +43,9 @@ public:
     void finish();
     // The header's arguments, for the replay's command line.
     static std::string argsLine(const Start& start);
+    // The device clock now, as --now writes it (local time and its offset).
+    static std::string deviceNow();
+    bool finished() const { return finished_; }
 
 private:
     void queue(std::string line) { pending_.push_back(std::move(line)); }

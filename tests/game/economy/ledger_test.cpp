@@ -247,6 +247,24 @@ TEST(PriceTable, AFaultyTableNamesEachFaultAndTheShippedPricesStay) {
     }
 }
 
+TEST(PriceTable, AScenesFolderBringsItsOwnTableAndAFolderWithoutOneTheShippedPrices) {
+    std::string tmpl = (fs::temp_directory_path() / "jl_prices_XXXXXX").string();
+    std::string dir = ::mkdtemp(tmpl.data());
+    std::string text = shippedTable();
+    std::string from = "\"finishedCard\": 500";
+    text.replace(text.find(from), from.size(), "\"finishedCard\": 650");
+    std::ofstream(dir + "/prices.json") << text;
+    Ledger l;
+    l.loadFolderPrices(dir);
+    EXPECT_EQ(l.prices().finishedCard, 650) << "the folder's table is what the game pays";
+    fs::remove(dir + "/prices.json");
+    LogCapture log;
+    l.loadFolderPrices(dir);
+    EXPECT_EQ(l.prices().finishedCard, 500);
+    EXPECT_EQ(log.count(LogLevel::Error), 0) << "a folder of test scenes has no table, by design";
+    fs::remove_all(dir);
+}
+
 // ---------------------------------------------------------------- a real store on a full disk
 
 // A full disk (no file may grow) and a store the game may read but not write: no payment lands,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +47,8 @@ struct Io : FrameIo {
 class FramePaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("jl_frame_paths_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // ctest runs the cases side by side, each in a process of its own.
+        dir = fs::temp_directory_path() / ("jl_frame_paths_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         for (const char* name : {"back", "front", "unused"}) {
             ImageRgba img;

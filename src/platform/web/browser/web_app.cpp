@@ -34,6 +34,7 @@
 #include "platform/common/pointer_filter.h"
 #include "platform/common/stand_in_host.h"
 #include "platform/headless/driver.h"
+#include "platform/headless/recorder.h"
 #include "platform/web/browser/browser_atlas.h"
 #include "platform/web/browser/web_services.h"
 #include "platform/web/local_storage_store.h"
@@ -75,6 +76,11 @@ struct WebApp : FrameIo {
     float timeScale = 1;  // test mode only: game seconds per real second
     int logSink = -1;
     std::vector<LogLine> log;  // test mode: lines since the hook last read them
+    // ?record: the game runs on the driver and the recorder writes what the player does.
+    std::ostringstream driverAnswers, recording;
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<SessionRecorder> recorder;
+    bool frontPress = false;  // the press now down is the page's own (the mute button)
 
     // The page's events arrive between frames, through the jl_* entries.
     bool pollInput() override { return true; }
@@ -138,6 +144,10 @@ void frame() {
     heldSince = 0;
     float dt = static_cast<float>((now - a.lastFrameMs) / 1000.0);
     a.lastFrameMs = now;
+    if (a.recorder) {
+        a.recorder->step();  // the driver's fixed step, one input a frame
+        return;
+    }
     runFrame(*a.engine, *a.renderer, a, dt, a.timeScale);  // a hidden tab gets no frames: one long one
 }
 
@@ -154,6 +164,11 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         hostConfig = *c;
     }
     if (o.adverts) hostConfig.adverts = true;
+    if (!o.record.empty()) {
+        // A recording starts from a fresh game with a known seed, as its replay does.
+        o.seed = bootSeed(o);
+        o.haveSeed = true;
+    }
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 1;
@@ -193,14 +208,17 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     if (pendingFont) bootFont(*a.renderer, *a.engine, std::move(pendingFont));
 
     BootServices services;
-    std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
-    if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
-    auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); },
-                                         std::make_shared<BrowserDurableCopy>());
-    const bool storeDamaged = store->damaged();
-    store->setOnLost([] { jl_page_store_lost(); });
-    a.store = store.get();
-    services.store = std::move(store);
+    bool storeDamaged = false;
+    if (o.record.empty()) {  // a recording plays a fresh game, in memory
+        std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
+        if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
+        auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); },
+                                             std::make_shared<BrowserDurableCopy>());
+        storeDamaged = store->damaged();
+        store->setOnLost([] { jl_page_store_lost(); });
+        a.store = store.get();
+        services.store = std::move(store);
+    }
     // The stand-in host is the window's; the page draws its panel and keeps the record of calls.
     a.host = std::make_shared<StandInHost>(*a.engine, hostConfig);
     a.host->onCall = [](const std::string& method, const std::vector<std::string>& args) {
@@ -223,14 +241,22 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     for (auto& e : scenes.errors) Log::error(e);
     if (a.test)
         a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
-    bool loaded = false;
-    if (!bootFirstScene(*a.engine, dir, o.scene, &loaded, error)) return false;
     if (storeDamaged) {  // until a tap, in the language just chosen
         a.front.noticeText = storeDamagedNotice();
         Log::warning("saved values were lost to damage; the page tells the parent so until a tap");
     }
     a.lastFrameMs = emscripten_get_now();
-    return true;
+    if (!o.record.empty()) {
+        a.driver = std::make_unique<Driver>(*a.engine, a.driverAnswers);
+        SessionRecorder::Start start{o.scenes.empty() ? "assets/scenes" : o.scenes, o.scene, o.seed, SessionRecorder::deviceNow()};
+        a.driver->setNow(start.now);
+        a.driver->afterFrame = [] { drawFrame(*app->engine, *app->renderer, *app); };
+        if (!a.driver->start(o.scene, error)) return false;
+        a.recorder = std::make_unique<SessionRecorder>(*a.driver, *a.engine, a.recording, start);
+        return true;
+    }
+    bool loaded = false;
+    return bootFirstScene(*a.engine, dir, o.scene, &loaded, error);
 }
 
 // Test hook: the object a driver target names (an object, a component, or a reference field).
@@ -279,7 +305,7 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
                   : kind == 1 ? f.move(page, world, pointer)
                   : kind == 2 ? f.up(world, pointer)
                   : f.cancel(kind == 3 ? pointer : f.pointer());
-    jl::queuePointer(app->engine->input(), events, [](jl::Vec2 w) {
+    auto frontTakes = [](jl::Vec2 w) {
         if (!app->front.noticeText.empty()) {
             app->front.noticeText.clear();
             return true;
@@ -288,7 +314,23 @@ EMSCRIPTEN_KEEPALIVE int jl_pointer(int kind, int pointer, float x, float y, flo
         jl::setMuted(!app->audio.muted());
         jl::keepMuted(*app->engine, app->audio.muted());
         return true;
-    });
+    };
+    if (app->recorder) {
+        for (auto& e : events) {
+            if (e.kind == jl::PointerFilter::Out::Down) {
+                app->frontPress = frontTakes(e.world);
+                if (!app->frontPress) app->recorder->pointerDown(e.world);
+            } else if (app->frontPress) {
+                if (e.kind == jl::PointerFilter::Out::Up) app->frontPress = false;
+            } else if (e.kind == jl::PointerFilter::Out::Move) {
+                app->recorder->pointerMove(e.world);
+            } else {
+                app->recorder->pointerUp(e.world);
+            }
+        }
+        return kind == 0 && !events.empty();
+    }
+    jl::queuePointer(app->engine->input(), events, frontTakes);
     return kind == 0 && !events.empty();
 }
 
@@ -303,15 +345,31 @@ EMSCRIPTEN_KEEPALIVE void jl_advert_close() {
 // A wheel turn of dy notches (> 0 scrolls on) at a canvas pixel.
 EMSCRIPTEN_KEEPALIVE void jl_wheel(float x, float y, float dy) {
     if (!app || !app->engine) return;
-    app->engine->input().queueWheel(app->renderer->letterbox().pixelToWorld({x, y}), dy);
+    jl::Vec2 at = app->renderer->letterbox().pixelToWorld({x, y});
+    if (app->recorder) app->recorder->wheel(at, dy);
+    else app->engine->input().queueWheel(at, dy);
 }
 
 EMSCRIPTEN_KEEPALIVE void jl_key(const char* code, int down) {
     if (!app || !app->engine) return;
     jl::Key k = jl::mapKey(code);
     if (k == jl::Key::None) return;
+    if (app->recorder) {
+        if (down) app->recorder->key(jl::keyName(k));
+        return;
+    }
     if (down) app->engine->input().queueKeyDown(k);
     else app->engine->input().queueKeyUp(k);
+}
+
+// ?record: ends the recording (the state it ended in as its last lines) and gives its script; the
+// game plays on, unrecorded. Empty when the page does not record.
+EMSCRIPTEN_KEEPALIVE const char* jl_recording() {
+    static std::string text;
+    if (!app || !app->recorder) return "";
+    app->recorder->finish();
+    text = app->recording.str();
+    return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void jl_set_muted(int muted) {

@@ -61,6 +61,7 @@ EM_JS(void, jl_audio_play, (const char* clip, int loop, float volume, int source
     JellyPage.audio.play(UTF8ToString(clip), !!loop, volume, source);
 });
 EM_JS(void, jl_audio_stop, (int source), { JellyPage.audio.stop(source); });
+EM_JS(void, jl_audio_volume, (int source, float volume), { JellyPage.audio.setVolume(source, volume); });
 EM_JS(void, jl_audio_mute, (int muted), { JellyPage.audio.setMuted(!!muted); });
 
 EM_JS(void, jl_fetch, (int id, const char* url, int connectMs, int totalMs, int maxBytes), {
@@ -103,6 +104,11 @@ void WebAudio::stop(const void* source) {
     if (it == ids_.end()) return;
     jl_audio_stop(it->second);
     ids_.erase(it);  // a source made later at the same address is another source
+}
+
+void WebAudio::setVolume(const void* source, float volume) {
+    auto it = ids_.find(source);
+    if (it != ids_.end()) jl_audio_volume(it->second, volume);
 }
 
 void WebAudio::setMuted(bool m) {

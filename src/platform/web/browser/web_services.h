@@ -28,6 +28,7 @@ class WebAudio : public AudioOutput {
 public:
     void play(const std::string& clip, bool loop, float volume, const void* source) override;
     void stop(const void* source) override;
+    void setVolume(const void* source, float volume) override;
     void setMuted(bool m);
     bool muted() const { return muted_; }
 
