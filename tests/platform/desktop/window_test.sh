@@ -13,8 +13,16 @@ run_window() {
     shift
     # Under the sanitizer build, LeakSanitizer reports what the system's GL driver, X and D-Bus
     # libraries keep until exit; those are not ours, and our own leaks are checked by the headless suites.
+    rm -f "$dir/.exit"
     (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$@" >"$dir/log" 2>&1)
+        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+        sh -c '"$@"; echo $? >.exit' run_window "$@" >"$dir/log" 2>&1)
+    rw_status=$?
+    # Under load xvfb-run sometimes fails to remove its own temporary folder after the game has
+    # exited and then exits 5: the game's own exit status is what the tests judge.
+    [ -s "$dir/.exit" ] && rw_status=$(cat "$dir/.exit")
+    rm -f "$dir/.exit"
+    return "$rw_status"
 }
 
 # check_shots OUTDIR SHOT...: each shot exists, has enough colours to have been drawn and matches
