@@ -666,13 +666,16 @@
     resize();
     var progress = {};
     var bar = $("bar").firstElementChild;
+    var shownPct = 0;
     var show = function () {
       var done = 0, total = 0;
       for (var k in progress) {
         done += progress[k][0];
         total += Math.max(progress[k][0], progress[k][1]);
       }
-      var pct = total ? Math.floor((done / total) * 100) : 0;
+      // A file whose size arrives late grows the total: the bar holds rather than goes back.
+      var pct = Math.max(shownPct, total ? Math.floor((done / total) * 100) : 0);
+      shownPct = pct;
       bar.style.width = pct + "%";
       $("loading").setAttribute("aria-valuenow", String(pct));
     };
