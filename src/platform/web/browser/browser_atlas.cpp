@@ -19,18 +19,11 @@ EM_JS(int, jl_atlas_size, (const char* image), {
     return s ? (s[0] << 16) | s[1] : 0;
 });
 
-// Fills the texture now when its image has arrived, or when it does (pages the first scene does
-// not draw come after the first frame; until then they are transparent).
+// Fills the texture when its image has arrived (pages the first scene does not draw come after the
+// first frame; until then they are transparent). The page does the upload (JellyPage.fillTexture).
 EM_JS(void, jl_atlas_upload, (const char* image, int texture), {
-    var gl = GLctx;
     var tex = GL.textures[texture];
-    JellyPage.whenAtlasImage(UTF8ToString(image), function(b) {
-        gl.bindTexture(gl.TEXTURE_2D, tex);
-        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, b);
-        if (b.close) b.close();
-    });
+    JellyPage.whenAtlasImage(UTF8ToString(image), function(b) { JellyPage.fillTexture(GLctx, tex, b); });
 });
 
 bool rect4(const nlohmann::json& v, int out[4]) {
