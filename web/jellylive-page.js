@@ -571,10 +571,14 @@
     gl.bindTexture(gl.TEXTURE_2D, was);
   }
   function nextFrame() { return new Promise(function (resolve) { requestAnimationFrame(function () { resolve(); }); }); }
-  function fillTexture(gl, tex, bitmap) {
+  // Which pages are not yet in their textures, and which could not be fetched (the tests ask).
+  var atlasState = { waiting: {}, failed: [] };
+  function fillTexture(gl, tex, bitmap, image) {
+    var filled = function () { delete atlasState.waiting[image]; };
     if (!firstFrameShown || bitmap.height <= bandRows) {
       putTexture(gl, tex, bitmap, -1);
       if (bitmap.close) bitmap.close();
+      filled();
       return;
     }
     var band = function (y) {
@@ -590,7 +594,10 @@
     };
     for (var y = 0; y < bitmap.height; y += bandRows) uploads = uploads.then(band(y));
     uploads = uploads.catch(function (e) { console.warn("atlas page upload: " + e.message); })
-      .then(function () { if (bitmap.close) bitmap.close(); });
+      .then(function () {
+        if (bitmap.close) bitmap.close();
+        filled();
+      });
   }
   var afterFirstFrame = [];
   function atlasImage(name, bitmap) {
@@ -668,6 +675,7 @@
     audio: audio,
     host: host,
     atlasSizes: {}, // page image name -> [width, height]
+    atlasFirst: {}, // page image name -> true when the first frame draws from it
     // Runs fill(bitmap) once the page image has arrived (at once when it has).
     whenAtlasImage: function (name, fill) {
       if (atlasImages[name]) {
@@ -736,6 +744,8 @@
       var wanted = [];
       list.pages.forEach(function (p) {
         JellyPage.atlasSizes[p.image] = [p.width, p.height];
+        JellyPage.atlasFirst[p.image] = !!p.first;
+        atlasState.waiting[p.image] = true;
         var first = p.first || elsewhere;
         var file = p.file || p.image;
         var type = /[.]webp$/.test(file) ? "image/webp" : "image/png";
@@ -758,7 +768,10 @@
         // download of those it does.
         if (first) wanted.push(get());
         else afterFirstFrame.push(function () {
-          return get().catch(function (e) { console.warn("atlas page " + p.image + ": " + e.message); });
+          return get().catch(function (e) {
+            atlasState.failed.push(p.image);
+            console.warn("atlas page " + p.image + ": " + e.message);
+          });
         });
       });
       return Promise.all(wanted);
@@ -872,6 +885,7 @@
       audioUnlocked: function () { return !!(audio.ctx && audio.ctx.state === "running"); },
       playsHere: function () { return one.held || !navigator.locks; },
       elsewhereShown: function () { return $("elsewhere").style.display === "flex"; },
+      atlas: function () { return { waiting: Object.keys(atlasState.waiting).sort(), failed: atlasState.failed.slice() }; },
     };
   }
 
