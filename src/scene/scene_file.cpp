@@ -37,13 +37,113 @@ bool readFile(const std::string& path, std::string* out) {
     return true;
 }
 
-bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out) {
+// Builds the document as Json::parse does, with two differences that a large scene file needs: each
+// list is made at its final size once its last value is read (not grown value by value, which frees
+// and moves its values again and again and leaves holes among the document's memory), and the
+// template names the document may use are noted on the way (a walk of the built document would read
+// all of it once more): the text of each object's last "template" key, and the first name of each
+// "#Name..." path among its texts (also without a ".Type" suffix).
+class SceneParser {
+public:
+    SceneParser(Json& doc, std::set<std::string>& templateNames) : doc_(doc), names_(templateNames) {}
+
+    bool start_object(std::size_t) {
+        took();
+        open_.push_back({false, values_.size(), {}, {}});
+        values_.emplace_back(Json::value_t::object);
+        return true;
+    }
+    bool key(std::string& k) {
+        open_.back().key = std::move(k);
+        templateKey_ = open_.back().key == "template";
+        return true;
+    }
+    bool end_object() {
+        Open& o = open_.back();
+        // As in the built object, the last "template" key counts.
+        if (o.templateName.isText) names_.insert(std::move(o.templateName.name));
+        Json done = std::move(values_.back());
+        values_.pop_back();
+        open_.pop_back();
+        return add(std::move(done));
+    }
+    bool start_array(std::size_t) {
+        took();
+        open_.push_back({true, values_.size(), {}, {}});
+        return true;
+    }
+    bool end_array() {
+        size_t first = open_.back().first;
+        Json list(Json::value_t::array);
+        auto& items = list.get_ref<Json::array_t&>();
+        items.reserve(values_.size() - first);
+        for (size_t i = first; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
+        values_.resize(first);
+        open_.pop_back();
+        return add(std::move(list));
+    }
+    bool string(std::string& v) {
+        if (templateKey_) open_.back().templateName = {true, v};
+        templateKey_ = false;
+        if (!v.empty() && v[0] == '#')
+            if (auto path = parseObjectPath(v); path && path->anchor == ObjectPath::Anchor::Template) {
+                names_.insert(path->names[0]);
+                names_.insert(std::string(splitTypeSuffix(path->names[0]).path));  // "#Name.Type"
+            }
+        return add(Json(std::move(v)));
+    }
+    bool null() { return took(), add(Json(nullptr)); }
+    bool boolean(bool v) { return took(), add(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return took(), add(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return took(), add(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string&) { return took(), add(Json(v)); }
+    bool binary(Json::binary_t& v) { return took(), add(Json::binary(std::move(v))); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+        throw ex;  // what Json::parse throws
+    }
+
+private:
+    struct TemplateName {
+        bool isText = false;
+        std::string name;
+    };
+    // A list's values wait in values_ from `first` on; an object is built in place at values_[first].
+    struct Open {
+        bool isList;
+        size_t first;
+        std::string key;
+        TemplateName templateName;
+    };
+    bool add(Json v) {
+        if (open_.empty()) doc_ = std::move(v);
+        else if (open_.back().isList) values_.push_back(std::move(v));
+        else values_[open_.back().first][std::move(open_.back().key)] = std::move(v);  // a repeated key: the last
+        return true;
+    }
+    // A value other than a text under "template" names no template.
+    void took() {
+        if (templateKey_) open_.back().templateName = {};
+        templateKey_ = false;
+    }
+    Json& doc_;
+    std::set<std::string>& names_;
+    std::vector<Json> values_;
+    std::vector<Open> open_;
+    bool templateKey_ = false;
+};
+
+// `templateNames` gets the template names the document may use (only when it parses).
+bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out,
+                std::set<std::string>& templateNames) {
     if (jsonNestingDepth(text, kMaxTextDepth) > kMaxTextDepth) {
         out.push_back({file, "", "", "nested deeper than " + std::to_string(kMaxTextDepth) + " levels", "syntax"});
         return false;
     }
+    std::set<std::string> names;
     try {
-        *doc = Json::parse(text);
+        SceneParser sax(*doc, names);
+        Json::sax_parse(text, &sax);
     } catch (const Json::exception& e) {
         // e.what() names the byte where parsing stopped (a truncated file ends early).
         out.push_back({file, "", "", std::string("not a valid scene file: ") + e.what(), "syntax"});
@@ -53,6 +153,7 @@ bool parseScene(const std::string& text, const std::string& file, Json* doc, std
         out.push_back({file, "", "", "a scene file is a JSON object {\"objects\": [...]}", "syntax"});
         return false;
     }
+    templateNames.merge(names);
     return true;
 }
 
@@ -70,11 +171,11 @@ public:
         if (!scene_) detachedMain_ = std::make_unique<Object>("[scene]");
     }
 
-    void run(const Json& doc) {
+    void run(Json& doc, std::set<std::string> templateNames) {
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "objects" && it.key() != "templates")
                 find("unknown-field", "", "", "unknown key '" + it.key() + "' (a scene file has \"objects\" and \"templates\")");
-        const Json* objects = member(doc, "objects");
+        Json* objects = member(doc, "objects");
         if (objects && !objects->is_array()) {
             find("wrong-type", "", "objects", "expected a list of objects");
             objects = nullptr;
@@ -85,12 +186,12 @@ public:
                 buildNode((*objects)[i], nullptr, "", "", static_cast<int>(i), 0, false);
         // The file's own templates, then those of the templates folder that anything here names.
         TemplateDefs defs;
-        if (const Json* templates = member(doc, "templates")) {
+        if (Json* templates = member(doc, "templates")) {
             if (!templates->is_object()) find("wrong-type", "", "templates", "expected an object of templates by name");
             else
                 for (auto it = templates->begin(); it != templates->end(); ++it) defs[it.key()] = {&it.value(), &file_};
         }
-        loadTemplateFiles(doc, defs);
+        loadTemplateFiles(std::move(templateNames), defs);
         if (!defs.empty()) {
             templatesRoot_ = makeObject(kTemplatesRoot, nullptr, true);
             templatesRoot_->setActive(false);
@@ -115,19 +216,19 @@ private:
     struct Pending {
         Component* comp;
         const TypeInfo* type;
-        const Json* desc;
+        Json desc;                              // taken out of the document
         std::string path;
         const std::string* file;                // where desc was written
         const std::string* copyOf = nullptr;    // a copy's own value: "#Template..." means the copy
         Object* copyRoot = nullptr;
     };
     struct TemplateDef {
-        const Json* desc;
+        Json* desc;
         const std::string* file;
     };
     using TemplateDefs = std::map<std::string, TemplateDef>;  // by name: built in name order
     struct Placement {
-        const Json* desc;
+        Json* desc;
         Object* parent;  // null: a root
         int index;       // among its siblings in the file
         std::string parentPath;
@@ -137,30 +238,15 @@ private:
         out_.push_back({*curFile_, path, field, what, kind});
     }
 
-    // The template names a document may use: placed by "template", or referred to as "#Name...".
-    static void templateNames(const Json& v, std::set<std::string>& out) {
-        if (v.is_object()) {
-            if (auto t = v.find("template"); t != v.end() && t->is_string()) out.insert(t->get<std::string>());
-            for (auto& x : v) templateNames(x, out);
-        } else if (v.is_array()) {
-            for (auto& x : v) templateNames(x, out);
-        } else if (v.is_string()) {
-            auto path = parseObjectPath(v.get_ref<const std::string&>());
-            if (!path || path->anchor != ObjectPath::Anchor::Template) return;
-            out.insert(path->names[0]);
-            out.insert(std::string(splitTypeSuffix(path->names[0]).path));  // "#Name.Type"
-        }
-    }
-
     // A name that stays a file name inside the templates folder.
     static bool fileTemplateName(const std::string& n) {
         return !n.empty() && n.size() <= 200 && n[0] != '.' && n.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
     }
 
-    void loadTemplateFiles(const Json& doc, TemplateDefs& defs) {
+    // `wanted`: the template names the scene's text may use.
+    void loadTemplateFiles(std::set<std::string> wanted, TemplateDefs& defs) {
         if (templatesDir_.empty()) return;
-        std::set<std::string> wanted, tried;
-        templateNames(doc, wanted);
+        std::set<std::string> tried;
         while (!wanted.empty()) {
             std::string name = *wanted.begin();
             wanted.erase(wanted.begin());
@@ -180,13 +266,12 @@ private:
                 out_.push_back({path, "", "", "cannot be opened", "syntax"});
                 continue;
             }
-            if (!parseScene(text, path, &desc, out_)) continue;
+            if (!parseScene(text, path, &desc, out_, wanted)) continue;
             defs[name] = {&desc, &path};
-            templateNames(desc, wanted);
         }
     }
 
-    static const Json* member(const Json& desc, const char* key) {
+    static Json* member(Json& desc, const char* key) {
         auto it = desc.find(key);
         return it == desc.end() ? nullptr : &*it;
     }
@@ -203,7 +288,7 @@ private:
         return e_.createObject(name, nullptr);  // a root of the scene being built
     }
 
-    Object* buildNode(const Json& desc, Object* parent, const std::string& parentPath, const std::string& defaultName,
+    Object* buildNode(Json& desc, Object* parent, const std::string& parentPath, const std::string& defaultName,
                       int index, int depth, bool inTemplate) {
         // A template's root has the path "#Name"; everything else extends its parent's path.
         bool templateRoot = inTemplate && depth == 0;
@@ -310,7 +395,9 @@ private:
         curField_.clear();
     }
 
-    void addComponent(Object& o, const Json& c, const std::string& path) {
+    // The component's text moves to its pending entry.
+    void addComponent(Object& o, Json& desc, const std::string& path) {
+        const Json& c = desc;
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             find("wrong-type", path, "components", "a component is {\"type\": \"Name\", fields...}");
             return;
@@ -328,17 +415,17 @@ private:
             else find("wrong-type", path, type + ".enabled", "expected true or false");
         }
         Component* raw = o.addComponent(std::move(comp));
-        pendingTo_->push_back({raw, ti, &c, path, curFile_});
+        pendingTo_->push_back({raw, ti, std::move(desc), path, curFile_});
     }
 
     // Fields are set in the order the class declares them (a property after the fields it reads),
     // whatever the order in the file.
-    void setFields(const Pending& p) {
+    void setFields(Pending& p) {
         curFile_ = p.file;
         curCopyOf_ = p.copyOf;
         curCopyRoot_ = p.copyRoot;
         curPath_ = p.path;
-        for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
+        for (auto it = p.desc.begin(); it != p.desc.end(); ++it) {
             const std::string& k = it.key();
             if (k == "type" || k == "enabled") continue;
             const FieldInfo* f = p.type->field(k);
@@ -348,8 +435,8 @@ private:
         }
         for (auto& f : p.type->fields) {
             if (!f.sceneSettable || !f.set) continue;
-            auto it = p.desc->find(f.name);
-            if (it == p.desc->end()) continue;
+            auto it = p.desc.find(f.name);
+            if (it == p.desc.end()) continue;
             curField_ = p.type->name + "." + f.name;
             f.set(p.comp, *it, ctx_);
         }
@@ -364,8 +451,8 @@ private:
     }
 
     void place(const Placement& p) {
-        const Json& desc = *p.desc;
-        const Json& t = desc["template"];
+        Json& desc = *p.desc;
+        const Json& t = *desc.find("template");
         std::string shownPath = p.parentPath + "/" + (desc.contains("name") && desc["name"].is_string()
                                                           ? desc["name"].get<std::string>()
                                                           : (t.is_string() ? t.get<std::string>() : "?"));
@@ -406,7 +493,7 @@ private:
     // {"PATH within the copy" or ".": {"active": ..., "rect": {...}, "components": [{"type": T, fields...}]}}:
     // the values given replace the template's; the n-th entry of a type changes the object's n-th
     // component of that type.
-    void applyOverrides(Object& copy, const Json& overrides, const std::string& copyPath) {
+    void applyOverrides(Object& copy, Json& overrides, const std::string& copyPath) {
         if (!overrides.is_object()) {
             find("wrong-type", copyPath, "overrides", "expected an object of overrides by path within the copy");
             return;
@@ -425,7 +512,7 @@ private:
                 find("broken-reference", copyPath, "overrides", "the copy has no object '" + rel + "'");
                 continue;
             }
-            const Json& o = it.value();
+            Json& o = it.value();
             if (!o.is_object()) {
                 find("wrong-type", path, "overrides", "an override is {\"active\", \"rect\", \"components\"}");
                 continue;
@@ -441,7 +528,8 @@ private:
                 continue;
             }
             std::map<std::string, int> seen;
-            for (auto& c : *cs) {
+            for (auto& desc : *cs) {
+                const Json& c = desc;
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                     find("wrong-type", path, "components", "a component override is {\"type\": \"Name\", fields...}");
                     continue;
@@ -464,7 +552,7 @@ private:
                     if (en->is_boolean()) comp->setEnabled(en->get<bool>());
                     else find("wrong-type", path, type + ".enabled", "expected true or false");
                 }
-                pendingTo_->push_back({comp, ti, &c, path, curFile_});
+                pendingTo_->push_back({comp, ti, std::move(desc), path, curFile_});
             }
         }
     }
@@ -568,21 +656,22 @@ private:
     std::vector<Placement> placements_;
 };
 
-void runLoader(Engine& e, Scene* scene, const Json& doc, const Assets& assets, const std::string& file,
-               const std::string& templatesDir, std::vector<SceneFinding>& out) {
+// `doc` is used up; `templateNames` are those its text may use.
+void runLoader(Engine& e, Scene* scene, Json& doc, std::set<std::string> templateNames, const Assets& assets,
+               const std::string& file, const std::string& templatesDir, std::vector<SceneFinding>& out) {
     try {
-        Loader(e, scene, assets, file, templatesDir, out).run(doc);
+        Loader(e, scene, assets, file, templatesDir, out).run(doc, std::move(templateNames));
     } catch (const std::exception& ex) {
         out.push_back({file, "", "", std::string("cannot be read: ") + ex.what(), "structure"});
     }
 }
 
 // The dry run builds detached objects; they need an engine to exist, not to run.
-void dryRun(const Json& doc, const Assets& assets, const std::string& file, const std::string& templatesDir,
-            std::vector<SceneFinding>& out) {
+void dryRun(Json& doc, std::set<std::string> templateNames, const Assets& assets, const std::string& file,
+            const std::string& templatesDir, std::vector<SceneFinding>& out) {
     std::unique_ptr<Engine> scratch;
     if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
-    runLoader(Engine::current(), nullptr, doc, assets, file, templatesDir, out);
+    runLoader(Engine::current(), nullptr, doc, std::move(templateNames), assets, file, templatesDir, out);
 }
 
 // A scene's templates folder is beside it; a text with no folder in its name has none.
@@ -595,8 +684,9 @@ std::vector<SceneFinding> validateText(const std::string& text, const std::strin
                                        const Assets& assets) {
     std::vector<SceneFinding> out;
     Json doc;
-    if (!parseScene(text, fileName, &doc, out)) return out;
-    dryRun(doc, assets, fileName, templatesDir, out);
+    std::set<std::string> templateNames;
+    if (!parseScene(text, fileName, &doc, out, templateNames)) return out;
+    dryRun(doc, std::move(templateNames), assets, fileName, templatesDir, out);
     return out;
 }
 
@@ -618,10 +708,11 @@ std::vector<SceneFinding> validateTemplateFile(const std::string& path, const As
     if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
     std::vector<SceneFinding> out;
     Json object;
-    if (!parseScene(text, path, &object, out)) return out;
+    std::set<std::string> templateNames;
+    if (!parseScene(text, path, &object, out, templateNames)) return out;
     Json doc = {{"templates", {{fs::path(path).stem().string(), std::move(object)}}}};
     fs::path dir = fs::path(path).parent_path();
-    dryRun(doc, assets, path, dir.empty() ? "." : dir.string(), out);
+    dryRun(doc, std::move(templateNames), assets, path, dir.empty() ? "." : dir.string(), out);
     return out;
 }
 
@@ -635,10 +726,11 @@ bool buildSceneFromText(Engine& e, Scene& scene, const std::string& text, const 
         return false;
     }
     Json doc;
-    if (!parseScene(text, fileName, &doc, out)) return false;
+    std::set<std::string> templateNames;
+    if (!parseScene(text, fileName, &doc, out, templateNames)) return false;
     // Built straight into the staging scene, which activates nothing: a file with findings is
     // dropped whole by the engine when the builder answers false, as if it had been checked first.
-    runLoader(e, &scene, doc, assets, fileName, templatesBeside(fileName), out);
+    runLoader(e, &scene, doc, std::move(templateNames), assets, fileName, templatesBeside(fileName), out);
     return out.size() == before;
 }
 
