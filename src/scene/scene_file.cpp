@@ -1,6 +1,7 @@
 #include "scene/scene_file.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/object_path.h"
 #include "scene/scene_format.h"
+#include "scene/scene_parse.h"
 
 namespace jl {
 
@@ -28,110 +30,24 @@ constexpr int kMaxTextDepth = 256;   // brackets, checked before parsing
 constexpr int kMaxObjectDepth = 64;  // nested objects
 const char* const kTemplatesRoot = "[templates]";
 
+// Read at its size in one go: a scene file can be megabytes, and a growing buffer copies it over
+// and over through the cache just before it is parsed.
 bool readFile(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    *out = ss.str();
-    return true;
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) {
+        std::stringstream ss;  // not a plain file: read what it gives
+        ss << in.rdbuf();
+        *out = ss.str();
+        return true;
+    }
+    out->resize(static_cast<size_t>(size));
+    in.read(out->data(), static_cast<std::streamsize>(size));
+    out->resize(static_cast<size_t>(in.gcount()));  // a file cut short while read
+    return !in.bad();
 }
-
-// Builds the document as Json::parse does, with two differences that a large scene file needs: each
-// list is made at its final size once its last value is read (not grown value by value, which frees
-// and moves its values again and again and leaves holes among the document's memory), and the
-// template names the document may use are noted on the way (a walk of the built document would read
-// all of it once more): the text of each object's last "template" key, and the first name of each
-// "#Name..." path among its texts (also without a ".Type" suffix).
-class SceneParser {
-public:
-    SceneParser(Json& doc, std::set<std::string>& templateNames) : doc_(doc), names_(templateNames) {}
-
-    bool start_object(std::size_t) {
-        took();
-        open_.push_back({false, values_.size(), {}, {}});
-        values_.emplace_back(Json::value_t::object);
-        return true;
-    }
-    bool key(std::string& k) {
-        open_.back().key = std::move(k);
-        templateKey_ = open_.back().key == "template";
-        return true;
-    }
-    bool end_object() {
-        Open& o = open_.back();
-        // As in the built object, the last "template" key counts.
-        if (o.templateName.isText) names_.insert(std::move(o.templateName.name));
-        Json done = std::move(values_.back());
-        values_.pop_back();
-        open_.pop_back();
-        return add(std::move(done));
-    }
-    bool start_array(std::size_t) {
-        took();
-        open_.push_back({true, values_.size(), {}, {}});
-        return true;
-    }
-    bool end_array() {
-        size_t first = open_.back().first;
-        Json list(Json::value_t::array);
-        auto& items = list.get_ref<Json::array_t&>();
-        items.reserve(values_.size() - first);
-        for (size_t i = first; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
-        values_.resize(first);
-        open_.pop_back();
-        return add(std::move(list));
-    }
-    bool string(std::string& v) {
-        if (templateKey_) open_.back().templateName = {true, v};
-        templateKey_ = false;
-        if (!v.empty() && v[0] == '#')
-            if (auto path = parseObjectPath(v); path && path->anchor == ObjectPath::Anchor::Template) {
-                names_.insert(path->names[0]);
-                names_.insert(std::string(splitTypeSuffix(path->names[0]).path));  // "#Name.Type"
-            }
-        return add(Json(std::move(v)));
-    }
-    bool null() { return took(), add(Json(nullptr)); }
-    bool boolean(bool v) { return took(), add(Json(v)); }
-    bool number_integer(Json::number_integer_t v) { return took(), add(Json(v)); }
-    bool number_unsigned(Json::number_unsigned_t v) { return took(), add(Json(v)); }
-    bool number_float(Json::number_float_t v, const std::string&) { return took(), add(Json(v)); }
-    bool binary(Json::binary_t& v) { return took(), add(Json::binary(std::move(v))); }
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
-        throw ex;  // what Json::parse throws
-    }
-
-private:
-    struct TemplateName {
-        bool isText = false;
-        std::string name;
-    };
-    // A list's values wait in values_ from `first` on; an object is built in place at values_[first].
-    struct Open {
-        bool isList;
-        size_t first;
-        std::string key;
-        TemplateName templateName;
-    };
-    bool add(Json v) {
-        if (open_.empty()) doc_ = std::move(v);
-        else if (open_.back().isList) values_.push_back(std::move(v));
-        else values_[open_.back().first][std::move(open_.back().key)] = std::move(v);  // a repeated key: the last
-        return true;
-    }
-    // A value other than a text under "template" names no template.
-    void took() {
-        if (templateKey_) open_.back().templateName = {};
-        templateKey_ = false;
-    }
-    Json& doc_;
-    std::set<std::string>& names_;
-    std::vector<Json> values_;
-    std::vector<Open> open_;
-    bool templateKey_ = false;
-};
 
 // `templateNames` gets the template names the document may use (only when it parses).
 bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out,
@@ -142,8 +58,7 @@ bool parseScene(const std::string& text, const std::string& file, Json* doc, std
     }
     std::set<std::string> names;
     try {
-        SceneParser sax(*doc, names);
-        Json::sax_parse(text, &sax);
+        *doc = parseSceneText(text, &names);
     } catch (const Json::exception& e) {
         // e.what() names the byte where parsing stopped (a truncated file ends early).
         out.push_back({file, "", "", std::string("not a valid scene file: ") + e.what(), "syntax"});
@@ -217,7 +132,7 @@ private:
         Component* comp;
         const TypeInfo* type;
         Json desc;                              // taken out of the document
-        std::string path;
+        const std::string* path;                // kept by keepPath
         const std::string* file;                // where desc was written
         const std::string* copyOf = nullptr;    // a copy's own value: "#Template..." means the copy
         Object* copyRoot = nullptr;
@@ -327,13 +242,16 @@ private:
         }
         Object* o = makeObject(name, parent);
         if (!parent && !inTemplate) roots_.push_back(o);
+        auto cs = desc.find("components");
+        auto ch = desc.find("children");
+        o->reserve(ch != desc.end() && ch->is_array() ? ch->size() : 0, cs != desc.end() && cs->is_array() ? cs->size() : 0);
         applyCommon(*o, desc, path);
-        if (auto cs = desc.find("components"); cs != desc.end()) {
+        if (cs != desc.end()) {
             if (!cs->is_array()) find("wrong-type", path, "components", "expected a list of components");
             else
-                for (auto& c : *cs) addComponent(*o, c, path);
+                for (auto& c : *cs) addComponent(*o, c, keepPath(path));
         }
-        if (auto ch = desc.find("children"); ch != desc.end()) {
+        if (ch != desc.end()) {
             if (!ch->is_array()) find("wrong-type", path, "children", "expected a list of objects");
             else
                 for (size_t i = 0; i < ch->size(); ++i)
@@ -360,7 +278,7 @@ private:
         auto vec = [&](const char* key, auto set) {
             auto it = r.find(key);
             if (it == r.end()) return;
-            curField_ = std::string("rect.") + key;
+            curField_.assign("rect.").append(key);
             Vec2 v;
             if (Codec<Vec2>::read(v, *it, ctx_)) set(v);
         };
@@ -395,7 +313,13 @@ private:
         curField_.clear();
     }
 
-    // The component's text moves to its pending entry.
+    // A path for pending entries, kept once for the entries of one object made one after another.
+    const std::string& keepPath(const std::string& path) {
+        if (paths_.empty() || paths_.back() != path) paths_.push_back(path);
+        return paths_.back();
+    }
+
+    // The component's text moves to its pending entry; `path` is kept by keepPath.
     void addComponent(Object& o, Json& desc, const std::string& path) {
         const Json& c = desc;
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
@@ -415,7 +339,7 @@ private:
             else find("wrong-type", path, type + ".enabled", "expected true or false");
         }
         Component* raw = o.addComponent(std::move(comp));
-        pendingTo_->push_back({raw, ti, std::move(desc), path, curFile_});
+        pendingTo_->push_back({raw, ti, std::move(desc), &path, curFile_});
     }
 
     // Fields are set in the order the class declares them (a property after the fields it reads),
@@ -424,20 +348,20 @@ private:
         curFile_ = p.file;
         curCopyOf_ = p.copyOf;
         curCopyRoot_ = p.copyRoot;
-        curPath_ = p.path;
+        curPath_ = *p.path;
         for (auto it = p.desc.begin(); it != p.desc.end(); ++it) {
             const std::string& k = it.key();
             if (k == "type" || k == "enabled") continue;
             const FieldInfo* f = p.type->field(k);
-            if (!f) find("unknown-field", p.path, p.type->name + "." + k, p.type->name + " has no field '" + k + "'");
+            if (!f) find("unknown-field", *p.path, p.type->name + "." + k, p.type->name + " has no field '" + k + "'");
             else if (!f->sceneSettable || !f->set)
-                find("read-only", p.path, p.type->name + "." + k, "'" + k + "' is read only: a scene file cannot set it");
+                find("read-only", *p.path, p.type->name + "." + k, "'" + k + "' is read only: a scene file cannot set it");
         }
         for (auto& f : p.type->fields) {
             if (!f.sceneSettable || !f.set) continue;
             auto it = p.desc.find(f.name);
             if (it == p.desc.end()) continue;
-            curField_ = p.type->name + "." + f.name;
+            curField_.assign(p.type->name).append(".").append(f.name);
             f.set(p.comp, *it, ctx_);
         }
         if (p.type->checkNames) {
@@ -477,7 +401,7 @@ private:
         if (auto cs = desc.find("components"); cs != desc.end()) {
             if (!cs->is_array()) find("wrong-type", shownPath, "components", "expected a list of components");
             else
-                for (auto& c : *cs) addComponent(*copy, c, shownPath);
+                for (auto& c : *cs) addComponent(*copy, c, keepPath(shownPath));
         }
         if (auto ov = desc.find("overrides"); ov != desc.end()) applyOverrides(*copy, *ov, shownPath);
         for (size_t i = own; i < pendingTo_->size(); ++i) {
@@ -552,7 +476,7 @@ private:
                     if (en->is_boolean()) comp->setEnabled(en->get<bool>());
                     else find("wrong-type", path, type + ".enabled", "expected true or false");
                 }
-                pendingTo_->push_back({comp, ti, std::move(desc), path, curFile_});
+                pendingTo_->push_back({comp, ti, std::move(desc), &keepPath(path), curFile_});
             }
         }
     }
@@ -582,9 +506,8 @@ private:
             soFar += "/" + names[k];
             Object* cur = from;
             if (cur->childCount() > kIndexedChildren) {
-                const std::vector<Object*>& named = childrenNamed(*cur, names[k]);
-                from = step(static_cast<int>(named.size()), [&named](int i) { return named[static_cast<size_t>(i)]; },
-                            names[k], soFar);
+                auto [named, n] = childrenNamed(*cur, names[k]);
+                from = step(static_cast<int>(n), [named = named](int i) { return named[i].second; }, names[k], soFar);
             } else {
                 from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
             }
@@ -595,20 +518,28 @@ private:
     // A wide object's children by name, in child order, so that a scene of many references into
     // it does not scan all of them for each; made anew when its children changed in number.
     static constexpr int kIndexedChildren = 16;
+    using NamedChild = std::pair<std::string, Object*>;
     struct ChildIndex {
         int count = -1;
-        std::unordered_map<std::string, std::vector<Object*>> byName;
+        std::vector<NamedChild> byName;  // by name, then in child order: one block for all
     };
-    const std::vector<Object*>& childrenNamed(const Object& parent, const std::string& name) {
+    // The children of that name: the first and how many.
+    std::pair<const NamedChild*, size_t> childrenNamed(const Object& parent, const std::string& name) {
         ChildIndex& index = childIndex_[&parent];
         if (index.count != parent.childCount()) {
-            index.byName.clear();
             index.count = parent.childCount();
-            for (int i = 0; i < index.count; ++i) index.byName[parent.child(i)->name()].push_back(parent.child(i));
+            index.byName.clear();
+            index.byName.reserve(static_cast<size_t>(index.count));
+            for (int i = 0; i < index.count; ++i) index.byName.emplace_back(parent.child(i)->name(), parent.child(i));
+            std::stable_sort(index.byName.begin(), index.byName.end(),
+                             [](const NamedChild& a, const NamedChild& b) { return a.first < b.first; });
         }
-        static const std::vector<Object*> none;
-        auto it = index.byName.find(name);
-        return it == index.byName.end() ? none : it->second;
+        struct ByName {
+            bool operator()(const NamedChild& a, const std::string& b) const { return a.first < b; }
+            bool operator()(const std::string& a, const NamedChild& b) const { return a < b.first; }
+        };
+        auto [lo, hi] = std::equal_range(index.byName.begin(), index.byName.end(), name, ByName{});
+        return {index.byName.data() + (lo - index.byName.begin()), static_cast<size_t>(hi - lo)};
     }
     std::unordered_map<const Object*, ChildIndex> childIndex_;
 
@@ -652,6 +583,7 @@ private:
     std::vector<Object*> roots_;  // the file's root objects, in order
     std::map<std::string, Object*> templates_;
     std::vector<Pending> mainPending_, templatePending_, copyPending_;
+    std::deque<std::string> paths_;  // the pending entries' paths; a deque keeps them in place
     std::vector<Pending>* pendingTo_ = &mainPending_;
     std::vector<Placement> placements_;
 };
