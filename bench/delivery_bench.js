@@ -7,11 +7,11 @@
 // Usage: node bench/delivery_bench.js BUILD_WEB_DIR   (build/web: its out/ and site/)
 "use strict";
 const fs = require("node:fs");
-const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const h = require("../web/tests/harness.js");
+const { projectServer } = require("../web/tests/project-server.js");
 const { toLiveStream, startFlag } = require("../web/tests/playthrough.js");
 
 const webDir = path.resolve(process.argv[2] || path.dirname(h.site));
@@ -21,30 +21,6 @@ const runs = Number(process.env.JL_DELIVERY_RUNS || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // Lighthouse's own mobile settings (its constants.throttling.mobileSlow4G), applied for real here.
 const slow4G = { latency: 150, downloadThroughput: (1638.4 * 1024) / 8, uploadThroughput: (750 * 1024) / 8, cpu: 4 };
-
-async function projectServer(root) {
-  const child = spawn("/usr/bin/python3", [path.join(repo, "web/serve.py"), "--port", "0", root], { stdio: ["ignore", "pipe", "pipe"] });
-  const log = [];
-  let partial = "";
-  child.stderr.on("data", (d) => {
-    const lines = (partial + d).split("\n");
-    partial = lines.pop();
-    for (const l of lines) {
-      const m = /^\S+ (GET|HEAD) (\S+) (\d+) (\d+) (\S+)$/.exec(l);
-      if (m) log.push({ path: m[2], status: Number(m[3]), bytes: Number(m[4]) });
-    }
-  });
-  const url = await new Promise((resolve) => child.stdout.once("data", (d) => resolve(String(d).trim().replace("localhost", "127.0.0.1"))));
-  let marks = 0;
-  const settle = async () => {
-    const mark = `/mark-${++marks}`;
-    await new Promise((r) => http.get(url + mark.slice(1), (res) => { res.resume(); res.on("end", r); }));
-    while (!log.some((l) => l.path === mark)) await new Promise((r) => setTimeout(r, 20));
-    return log.findIndex((l) => l.path === mark);
-  };
-  const bytes = (from, to) => log.slice(from, to).filter((l) => l.status === 200).reduce((n, l) => n + l.bytes, 0);
-  return { url, log, settle, bytes, close: () => child.kill() };
-}
 
 async function lighthouseRuns(url) {
   let lighthouse, launcher;

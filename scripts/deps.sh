@@ -44,8 +44,8 @@ JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa
 JL_ASSET_PACKAGES=(fonts-noto-cjk fonttools python3-pil sox)
 
 # ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant and webp for the
-# atlas pages, brotli for the site's compressed twins, and for the browser tests Debian's Chromium with playwright-core from npm.
-JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp brotli python3 libstb-dev nlohmann-json3-dev)
+# atlas pages, brotli for the site's compressed twins, zstd for its deltas from older builds, and for the browser tests Debian's Chromium with playwright-core from npm.
+JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp brotli zstd python3 libstb-dev nlohmann-json3-dev)
 JL_BROWSER_TEST_PACKAGES=(chromium)
 # Emscripten's system-library cache lives outside the clone as well; Debian ships it frozen (read-only).
 jl_web_env() {

@@ -9,12 +9,18 @@
   accepts that encoding, with its Content-Encoding and "Vary: Accept-Encoding";
 - the types browsers insist on: application/wasm (or the wasm is not compiled as it streams),
   application/manifest+json, text/javascript, image/webp, audio/ogg, font/otf;
+- the game's code and data (hashed .wasm, .js, .data) with "Use-As-Dictionary", so the browser
+  keeps each as a dictionary for the next build's file of the same name (Compression Dictionary
+  Transport); a request that offers one ("Available-Dictionary" and "dcz" in Accept-Encoding) gets
+  the delta web/make-site wrote from it (NAME.<its SHA-256 in hex>.dcz) with "Content-Encoding: dcz",
+  else the whole file as above. The pattern ends in "?": a request with a query ("?whole", the
+  offline worker's fallback when a delta fails) offers no dictionary;
 - nothing outside the site, no folder listings, GET and HEAD only.
 
 Python's standard library only. Usage: web/serve.py [--port N] [--bind ADDR] SITE_DIR
 (port 0: a free one; the first line printed is the address).
 """
-import argparse, email.utils, http.server, os, re, sys, urllib.parse
+import argparse, base64, binascii, email.utils, http.server, os, re, sys, urllib.parse
 
 TYPES = {
     ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
@@ -24,6 +30,28 @@ TYPES = {
 }
 HASHED = re.compile(r"\.[0-9a-f]{10}\.[A-Za-z0-9]+$")
 IMMUTABLE = "public, max-age=31536000, immutable"
+DICTIONARY_TYPES = {".wasm", ".js", ".data"}
+SF_BINARY = re.compile(r"^:([A-Za-z0-9+/]{43}=):$")  # a SHA-256 as a structured-field byte sequence
+PLAIN_NAME = re.compile(r"^[A-Za-z0-9_./-]+$")
+
+
+def dictionary_pattern(rel):
+    """The Use-As-Dictionary match for a hashed file: the same name with any hash, no query."""
+    if os.path.splitext(rel)[1] not in DICTIONARY_TYPES or not PLAIN_NAME.match(rel):
+        return None
+    pattern, n = HASHED.subn(lambda m: ".*." + m.group(0).rsplit(".", 1)[1], rel)
+    return "/" + pattern + "?" if n == 1 else None
+
+
+def offered_dictionary(header):
+    """The hex SHA-256 of the dictionary an Available-Dictionary header offers, or None."""
+    m = SF_BINARY.match((header or "").strip())
+    if not m:
+        return None
+    try:
+        return base64.b64decode(m.group(1), validate=True).hex()
+    except (binascii.Error, ValueError):
+        return None
 
 
 def accepted(header):
@@ -96,12 +124,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ext = os.path.splitext(full)[1].lower()
         send, encoding = full, None
         ok = accepted(self.headers.get("Accept-Encoding"))
+        rel = os.path.relpath(full, self.root).replace(os.sep, "/")
+        pattern = dictionary_pattern(rel) if HASHED.search(full) else None
+        offered = offered_dictionary(self.headers.get("Available-Dictionary")) if pattern and "dcz" in ok else None
+        if offered and os.path.isfile("%s.%s.dcz" % (full, offered)):
+            send, encoding = "%s.%s.dcz" % (full, offered), "dcz"
         for enc, twin in (("br", ".br"), ("gzip", ".gz")):
-            if enc in ok and os.path.isfile(full + twin):
+            if encoding is None and enc in ok and os.path.isfile(full + twin):
                 send, encoding = full + twin, enc
                 break
         st = os.stat(send)
-        etag = '"%x-%x%s"' % (int(st.st_mtime_ns // 1000), st.st_size, "-" + encoding if encoding else "")
+        etag = '"%x-%x%s"' % (int(st.st_mtime_ns // 1000), st.st_size,
+                               "-" + encoding + ("-" + offered[:16] if encoding == "dcz" else "") if encoding else "")
         modified = email.utils.formatdate(st.st_mtime, usegmt=True)
         fresh = self.headers.get("If-None-Match") == etag
         if not fresh and "If-None-Match" not in self.headers and self.headers.get("If-Modified-Since"):
@@ -115,7 +149,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Cache-Control", IMMUTABLE if HASHED.search(full) else "no-cache")
         self.send_header("ETag", etag)
         self.send_header("Last-Modified", modified)
-        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Vary", "Accept-Encoding, Available-Dictionary" if pattern else "Accept-Encoding")
+        if pattern:
+            self.send_header("Use-As-Dictionary", 'match="%s"' % pattern)
         self.send_header("X-Content-Type-Options", "nosniff")
         if encoding:
             self.send_header("Content-Encoding", encoding)

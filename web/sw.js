@@ -2,7 +2,7 @@
 // game starts and plays with the network off. A version is one cache holding every file of that
 // build, each checked against the hash the build wrote here; a new version is fetched whole while
 // the old one keeps serving, and the page takes it at its next start (never a mix of two builds).
-// The build (web/make-offline) replaces the two lines below.
+// The build (web/make-site) replaces the two lines below.
 const VERSION = "dev";
 const FILES = [];
 
@@ -27,19 +27,41 @@ async function kept(f) {
   return null;
 }
 
+// The bytes of a response, if they are the file this build names.
+async function checked(f, resp) {
+  const body = await resp.clone().arrayBuffer();
+  if (hex(await crypto.subtle.digest("SHA-256", body)) !== f.sha256) throw new Error(f.url + ": not the file of version " + VERSION);
+  return { resp, body };
+}
+
+async function download(f, url, init) {
+  const resp = await fetch(url, init);
+  if (!resp.ok) throw new Error(f.url + ": HTTP " + resp.status);
+  return checked(f, resp);
+}
+
+// The browser may get a changed file of the game's code as a delta from the older build's copy it
+// keeps as a dictionary (the server's "Use-As-Dictionary"; web/make-site writes the deltas). A
+// delta that is broken, or builds anything but this file, is never kept: the whole file comes
+// instead, by an address with a query, which no dictionary's pattern matches.
+async function fetchChecked(f) {
+  const url = new URL(f.url, scope);
+  if (!HASHED.test(f.url)) return download(f, url, { cache: "no-cache", credentials: "same-origin" });
+  try {
+    return await download(f, url, { cache: "default", credentials: "same-origin" });
+  } catch (e) {
+    url.search = "whole";
+    return download(f, url, { cache: "no-store", credentials: "same-origin" });
+  }
+}
+
 // Every file, or nothing: one that is missing or not the file this build names fails the install,
 // and the version in use stays. A file an older version holds already is copied, not fetched, so
 // an update downloads only what changed.
 async function fetchAll(cache) {
   await Promise.all(FILES.map(async (f) => {
-    let resp = await kept(f);
-    if (!resp) {
-      resp = await fetch(new URL(f.url, scope), { cache: HASHED.test(f.url) ? "default" : "no-cache", credentials: "same-origin" });
-      if (!resp.ok) throw new Error(f.url + ": HTTP " + resp.status);
-    }
-    const body = await resp.clone().arrayBuffer();
-    const sum = hex(await crypto.subtle.digest("SHA-256", body));
-    if (sum !== f.sha256) throw new Error(f.url + ": not the file of version " + VERSION);
+    const old = await kept(f);
+    const { resp, body } = old ? await checked(f, old) : await fetchChecked(f);
     const headers = new Headers(resp.headers);
     headers.delete("Content-Encoding");
     headers.delete("Content-Length");

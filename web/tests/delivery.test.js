@@ -6,12 +6,12 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
-const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const h = require("./harness.js");
+const { projectServer, get } = require("./project-server.js");
 
 const repo = path.resolve(__dirname, "../..");
 const out = path.join(path.dirname(h.site), "out");  // the build's output, before web/make-site
@@ -20,43 +20,6 @@ let env;
 before(async () => { env = await h.start(); });
 after(async () => { await h.stop(env); });
 
-// web/serve.py on `root`; `log` collects its request lines ("GET /path STATUS BYTES ENCODING").
-async function projectServer(root) {
-  const child = spawn("/usr/bin/python3", [path.join(repo, "web/serve.py"), "--port", "0", root], { stdio: ["ignore", "pipe", "pipe"] });
-  const log = [];
-  let partial = "";
-  child.stderr.on("data", (d) => {
-    const lines = (partial + d).split("\n");
-    partial = lines.pop();
-    for (const l of lines) {
-      const m = /^\S+ (GET|HEAD) (\S+) (\d+) (\d+) (\S+)$/.exec(l);
-      if (m) log.push({ method: m[1], path: m[2], status: Number(m[3]), bytes: Number(m[4]), encoding: m[5] });
-    }
-  });
-  const url = await new Promise((resolve, reject) => {
-    child.stdout.once("data", (d) => resolve(String(d).trim().replace("localhost", "127.0.0.1")));
-    child.once("exit", (code) => reject(new Error("serve.py exited " + code)));
-  });
-  // Everything the server logged until now: a request of its own, once logged, comes after it.
-  let marks = 0;
-  const settle = async () => {
-    const mark = `/mark-${++marks}`;
-    await get(url + mark.slice(1));
-    while (!log.some((l) => l.path === mark)) await new Promise((r) => setTimeout(r, 20));
-    return log.findIndex((l) => l.path === mark);
-  };
-  return { url, log, settle, close: () => child.kill() };
-}
-
-function get(url, headers = {}) {
-  return new Promise((resolve, reject) => {
-    http.get(url, { headers }, (res) => {
-      const chunks = [];
-      res.on("data", (c) => chunks.push(c));
-      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    }).on("error", reject);
-  });
-}
 const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
 
 test("the server sends each file in the encoding asked for, with its type and cache lifetime", async (t) => {
