@@ -221,6 +221,13 @@ private:
     std::vector<Rect> hideRects_;
     std::vector<std::pair<int, int>> hiders_;
     std::vector<RenderVertex> cutVertices_;
+    struct CutScratch {
+        std::vector<int> firstOf, kept, pieceStart;
+        std::vector<PixelRect> clipOf;
+        std::vector<char> stencilled;
+        std::vector<Rect> hiding;
+        std::vector<RenderVertex> pieces;
+    } cut_;
     std::vector<Vec2> hiderCorners_;
     SpriteListener* listener_ = nullptr;
 };

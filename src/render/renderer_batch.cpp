@@ -309,9 +309,13 @@ void Renderer::cutHidden() {
     // Each hider takes effect where its sprite's first quad is drawn: batching keeps the order of
     // quads that overlap, so what is drawn before that quad and overlaps the rectangles was drawn
     // before the sprite, and nothing drawn after the sprite comes before it.
-    std::vector<int> firstOf(hiders_.size(), -1);
-    std::vector<PixelRect> clipOf(commands_.size());
-    std::vector<bool> stencilled(commands_.size(), false);
+    CutScratch& k = cut_;  // kept from frame to frame: the cut allocates nothing once warm
+    std::vector<int>& firstOf = k.firstOf;
+    std::vector<PixelRect>& clipOf = k.clipOf;
+    std::vector<char>& stencilled = k.stencilled;
+    firstOf.assign(hiders_.size(), -1);
+    clipOf.assign(commands_.size(), PixelRect{});
+    stencilled.assign(commands_.size(), 0);
     PixelRect clip = box_.viewport;
     int depth = 0;
     for (size_t ci = 0; ci < commands_.size(); ++ci) {
@@ -348,10 +352,14 @@ void Renderer::cutHidden() {
     }
 
     // From the last draw back: each quad loses what the hiders seen so far cover, then adds its own.
-    std::vector<Rect> hiding;  // world units, on drawable pixel boundaries inside the opaque part
-    std::vector<int> kept(quads, -1);  // -1: as it was; else the count of its pieces in `pieces`
-    std::vector<int> pieceStart(quads, 0);
-    std::vector<RenderVertex> pieces;
+    std::vector<Rect>& hiding = k.hiding;  // world units, on drawable pixel boundaries inside the opaque part
+    std::vector<int>& kept = k.kept;       // -1: as it was; else the count of its pieces in `pieces`
+    std::vector<int>& pieceStart = k.pieceStart;
+    std::vector<RenderVertex>& pieces = k.pieces;
+    hiding.clear();
+    kept.assign(quads, -1);
+    pieceStart.assign(quads, 0);
+    pieces.clear();
     Piece work[2][kMaxPieces + 4];
     for (size_t ci = commands_.size(); ci-- > 0;) {
         const Command& c = commands_[ci];
@@ -409,17 +417,17 @@ void Renderer::cutHidden() {
             }
             int h = frameHiders_[qi];
             if (h < 0 || firstOf[static_cast<size_t>(h)] != q || stencilled[ci]) continue;
-            const PixelRect& k = clipOf[ci];
+            const PixelRect& clip = clipOf[ci];
             auto [first, count] = hiders_[static_cast<size_t>(h)];
             for (int i = first; i < first + count; ++i) {
                 const Rect& r = hideRects_[static_cast<size_t>(i)];
                 // Drawable pixels whose centres lie inside the rectangle, within the clip: cut at
                 // their edges, no pixel centre is near a cut.
                 Vec2 a = box_.worldToPixel(r.min()), b = box_.worldToPixel(r.max());
-                float px0 = std::max(std::ceil(std::min(a.x, b.x) - 0.5f), static_cast<float>(k.x));
-                float py0 = std::max(std::ceil(std::min(a.y, b.y) - 0.5f), static_cast<float>(k.y));
-                float px1 = std::min(std::floor(std::max(a.x, b.x) + 0.5f), static_cast<float>(k.x + k.w));
-                float py1 = std::min(std::floor(std::max(a.y, b.y) + 0.5f), static_cast<float>(k.y + k.h));
+                float px0 = std::max(std::ceil(std::min(a.x, b.x) - 0.5f), static_cast<float>(clip.x));
+                float py0 = std::max(std::ceil(std::min(a.y, b.y) - 0.5f), static_cast<float>(clip.y));
+                float px1 = std::min(std::floor(std::max(a.x, b.x) + 0.5f), static_cast<float>(clip.x + clip.w));
+                float py1 = std::min(std::floor(std::max(a.y, b.y) + 0.5f), static_cast<float>(clip.y + clip.h));
                 if (px1 - px0 < 1 || py1 - py0 < 1) continue;
                 Vec2 wa = box_.glPixelToWorld({px0, py0}), wb = box_.glPixelToWorld({px1, py1});
                 Rect w{std::min(wa.x, wb.x), std::min(wa.y, wb.y), std::abs(wb.x - wa.x), std::abs(wb.y - wa.y)};

@@ -36,8 +36,7 @@ std::shared_ptr<SpriteAtlas> hidingAtlas() {
     float xy[] = {4, 0, 12, 0, 16, 4, 16, 12, 12, 16, 4, 16, 0, 12, 0, 4};
     std::copy(std::begin(xy), std::end(xy), p.xy.begin());
     p.n = 8;
-    octo.mesh.push_back(p);
-    octo.hasMesh = true;
+    atlas->setMesh(octo, {p});
     atlas->addSprite("octo", octo);
     SpriteRegion blank{0, 32, 0, 16, 16};
     blank.hasMesh = true;  // nothing drawn in it
@@ -229,6 +228,8 @@ TEST(SpriteAtlasMeasures, TheAtlasBuildsMeshesAndOpaqueRectanglesLoadOrTheirPage
         {"a polygon that is not convex", R"({"rect": [0, 0, 8, 8], "mesh": [[0, 0, 8, 0, 4, 2, 8, 8, 0, 8]]})", false},
         {"an opaque rect outside the rect", R"({"rect": [0, 0, 8, 8], "opaque": [[4, 4, 5, 4]]})", false},
         {"an opaque rect of no size", R"({"rect": [0, 0, 8, 8], "opaque": [[4, 4, 0, 4]]})", false},
+        {"four opaque rects", R"({"rect": [0, 0, 8, 8], "opaque": [[0, 0, 1, 1], [1, 1, 1, 1], [2, 2, 1, 1], [3, 3, 1, 1]]})", false},
+        {"a polygon of fractions", R"({"rect": [0, 0, 8, 8], "mesh": [[0, 0, 8, 0, 8, 8.5, 0, 8]]})", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,12 +249,14 @@ TEST(SpriteAtlasMeasures, TheAtlasBuildsMeshesAndOpaqueRectanglesLoadOrTheirPage
     std::ofstream(dir / "p.json") << R"({"image": "p.png", "sprites": {"s": )" << cases[0].sprite << "}}";
     ASSERT_TRUE(atlas.loadPage((dir / "p.json").string()));
     const SpriteRegion& r = *atlas.find("s");
-    ASSERT_EQ(r.mesh.size(), 1u);
-    EXPECT_EQ(r.mesh[0].n, 5);
-    EXPECT_EQ(r.mesh[0].xy[8], 0);
-    EXPECT_EQ(r.mesh[0].xy[9], 2);
+    std::vector<SpriteRegion::Polygon> polygons;
+    atlas.forEachPolygon(r, [&](const SpriteRegion::Polygon& p) { polygons.push_back(p); });
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(polygons[0].n, 5);
+    EXPECT_EQ(polygons[0].xy[8], 0);
+    EXPECT_EQ(polygons[0].xy[9], 2);
     ASSERT_EQ(r.opaqueRects.size(), 1u);
-    EXPECT_EQ(r.opaqueRects[0], (std::array<int, 4>{1, 1, 6, 6}));
+    EXPECT_EQ(*r.opaqueRects.begin(), (std::array<int16_t, 4>{1, 1, 6, 6}));
     fs::remove_all(dir);
 }
 
@@ -279,8 +282,10 @@ TEST(GameAtlas, MeshesHoldEveryDrawnTexelAndOpaqueRectanglesOnlyOpaqueOnes) {
             }
             if (!r.hasMesh) continue;
             ++meshes;
+            std::vector<SpriteRegion::Polygon> mesh;
+            atlas.forEachPolygon(r, [&](const SpriteRegion::Polygon& p) { mesh.push_back(p); });
             auto inside = [&](float px, float py) {
-                for (auto& p : r.mesh) {
+                for (auto& p : mesh) {
                     int sign = 0;
                     bool in = true;
                     for (int i = 0; i < p.n && in; ++i) {
