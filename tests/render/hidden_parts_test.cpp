@@ -169,6 +169,26 @@ TEST_F(HiddenParts, PiecesKeepEachPixelsTexelsAndCutAtPixelEdges) {
     }
 }
 
+TEST_F(HiddenParts, TurnedQuadsAreCutAsPolygonsThatKeepTheirTexels) {
+    Object* under = image("Under", "under", {0, 0}, {400, 400});
+    under->rect().setLocalRotation(45);
+    // What the card hides, 240 x 240, lies inside the turned square.
+    image("Card", "card", {0, 0}, {320, 320});
+    draw();
+    EXPECT_NEAR(pixelsOf(page(1)), 400 * 400 - 240 * 240, 1.0);
+    for (auto& d : backend.draws) {
+        if (d.texture != page(1)) continue;
+        EXPECT_GT(d.quadCount(), 1);
+        for (auto& v : d.vertices) {
+            // Back into the square's own axes: its page's left half, its top at v 0.
+            float c = std::cos(-kPi / 4), s = std::sin(-kPi / 4);
+            float lx = v.x * c - v.y * s, ly = v.x * s + v.y * c;
+            EXPECT_NEAR(v.u, (lx + 200) / 400 * 0.5f, 1e-5f);
+            EXPECT_NEAR(v.v, (200 - ly) / 400 * 0.5f, 1e-5f);
+        }
+    }
+}
+
 TEST_F(HiddenParts, ACutBackdropStillLeavesOutTheClear) {
     // A fully opaque region: the backdrop's whole quad, cut by the card over it.
     auto atlas = hidingAtlas();
