@@ -1,6 +1,11 @@
 // Loading a scene file of 500 objects (target: under 10 ms), and validating it alone; and the
 // load from 500 to 20,000 objects, which should grow with the count (10,000 within 12 times 1,000).
+// Loads go through the game's own path: a scene file registered from disk, loaded by the engine.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -37,6 +42,19 @@ std::string makeScene(int panels = 20) {
     return s;
 }
 
+// A list of `copies` template copies (an item grid), each after a plain object of its own.
+std::string makeCopies(int copies) {
+    std::string s = R"({"templates": {"Item": {"name": "Item", "rect": {"size": [120, 120]},
+        "components": [{"type": "Image", "sprite": "btn"}], "children": [{"name": "Lock", "active": false}]}},
+      "objects": [{"name": "Canvas", "children": [{"name": "Grid", "children": [)";
+    for (int i = 0; i < copies; ++i) {
+        if (i) s += ",";
+        s += R"({"name": "Gap)" + std::to_string(i) + R"("}, {"template": "Item", "name": "I)" + std::to_string(i) + R"("})";
+    }
+    s += "]}]}]}";
+    return s;
+}
+
 jl::Assets benchAssets() {
     jl::Assets a;
     a.addSprite("btn");
@@ -44,19 +62,28 @@ jl::Assets benchAssets() {
     return a;
 }
 
-// Loads the scene of `panels` panels once an iteration; false when it does not load.
-bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
+// The scene written as a file of a scene folder, as the game ships them, removed afterwards.
+struct SceneFolder {
+    std::string dir, file;
+    explicit SceneFolder(const std::string& text) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "jl_scene_bench_XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        file = dir + "/Bench.json";
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    ~SceneFolder() { std::filesystem::remove_all(dir); }
+};
+
+// Loads `text` once an iteration, from its file as the game does (read, checked, its templates folder
+// looked up, built); false when it does not load.
+bool timeLoads(benchmark::State& state, jl::Engine& engine, const std::string& text) {
     jl::Log::setOutputEnabled(false);
-    std::string text = makeScene(panels);
-    jl::Assets assets = benchAssets();
+    SceneFolder folder(text);
+    jl::registerSceneFile(engine, "Bench", folder.file, std::make_shared<jl::Assets>(benchAssets()));
     bool ok = true;
-    engine.registerScene("Bench", [&](jl::Engine& e, jl::Scene& s) {
-        std::vector<jl::SceneFinding> f;
-        ok = jl::buildSceneFromText(e, s, text, "bench.json", assets, &f);
-        return ok;
-    });
     for (auto _ : state) {
         engine.loadSceneNow(0);
+        ok = ok && !engine.activeScene()->roots.empty();
         benchmark::DoNotOptimize(engine.activeScene());
     }
     if (!ok) state.SkipWithError("the generated scene does not load");
@@ -65,7 +92,7 @@ bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
 
 void BM_SceneLoad500(benchmark::State& state) {
     jl::Engine engine;
-    timeLoads(state, engine, 20);
+    timeLoads(state, engine, makeScene(20));
     int objects = 0;
     engine.forEachRoot([&](jl::Object& r) {
         r.walk([&](const jl::Object&) { return ++objects, true; });
@@ -90,10 +117,19 @@ BENCHMARK(BM_SceneValidate500)->Unit(benchmark::kMillisecond);
 // range(0) objects, in panels of 25 (the grid's 9 beside them).
 void BM_SceneLoadObjects(benchmark::State& state) {
     jl::Engine engine;
-    timeLoads(state, engine, static_cast<int>(state.range(0)) / 25);
+    timeLoads(state, engine, makeScene(static_cast<int>(state.range(0)) / 25));
     state.counters["per object"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SceneLoadObjects)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// range(0) template copies placed among as many plain objects, in one list.
+void BM_SceneLoadCopies(benchmark::State& state) {
+    jl::Engine engine;
+    timeLoads(state, engine, makeCopies(static_cast<int>(state.range(0))));
+    state.counters["per copy"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneLoadCopies)->Arg(500)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -227,6 +227,10 @@ public:
     int siblingIndex() const;
     void setSiblingIndex(int i);
     void setAsLastSibling();
+    // Moves siblings (of one list) to indices given in ascending order, the others keeping their order
+    // around them, in one pass over the list: what setSiblingIndex on each in turn gives when each
+    // goes after the one before, without moving the rest of the list once for each.
+    static void setSiblingIndices(const std::vector<std::pair<Object*, int>>& moves);
     void setAsFirstSibling() { setSiblingIndex(0); }
     bool isChildOf(const Object* ancestor) const;  // self counts
     Object* root();
@@ -236,6 +240,11 @@ public:
     const RectTransform& rect() const { return rect_; }
 
     Component* addComponent(std::unique_ptr<Component> c);
+    // Room for that many children and components in all, for a builder that knows the counts.
+    void reserve(size_t children, size_t components) {
+        children_.reserve(children);
+        components_.reserve(components);
+    }
     template <class T, class... A>
     T* addComponent(A&&... args) {
         return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<A>(args)...)));
