@@ -110,10 +110,14 @@
     });
   }
 
+  // Asked of the game's own canvas, with the attributes the game asks for (web_app.cpp): the game
+  // then gets this context back instead of the browser making a second one, which takes tens of
+  // milliseconds on a slow phone.
   function hasWebGL() {
     try {
-      var c = document.createElement("canvas");
-      return !!(window.WebGLRenderingContext && (c.getContext("webgl") || c.getContext("experimental-webgl")));
+      return !!(window.WebGLRenderingContext && canvas.getContext("webgl", {
+        alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: false,
+        preserveDrawingBuffer: testMode }));
     } catch (e) {
       return false;
     }

@@ -27,8 +27,8 @@ function colours(page, points) {
 }
 const distance = (a, b) => Math.max(...a.slice(0, 3).map((v, i) => Math.abs(v - b[i])));
 
-// The splash's consent panel opens whatever the pages do; the point is inside its frame, where
-// nothing else is drawn.
+// The splash's consent panel opens on a first start; the point is inside its frame, where nothing
+// else is drawn.
 async function panelPoint(page) {
   await h.until(page, "/Canvas/Splash/policy.active", true);
   await h.wait(page, 1);  // its opening
@@ -53,19 +53,29 @@ test("pages that come after the first frame: a panel opened before its page draw
   assert.deepStrictEqual((await page.evaluate(() => window.jellyTest.atlas())).waiting,
                          ["backgrounds.png", "bites.png", "characters.png", "sprites.png"]);
 
+  // The splash's consent panel is on the splash's own page; the parental gate behind its button
+  // draws its lock from the sprite page, which has not come.
   const inPanel = await panelPoint(page);
-  // The sky and the hill, left of the panel: drawn from the splash's page.
-  const scene = [[0.03, 0.1], [0.03, 0.95]];
-  const before = await colours(page, [inPanel, ...scene]);
+  await h.click(page, "/Canvas/Splash/policy/Box/Agree");
+  await h.until(page, "/ParentGate.active", true);
+  await h.wait(page, 1);  // its opening
+  const lock = await page.evaluate(() => {
+    const r = window.jellyTest.rect("/ParentGate/Box/Lock"), box = document.getElementById("canvas").getBoundingClientRect();
+    return [0.3, 0.4, 0.5, 0.6, 0.7].map((f) => [(r.x + r.width * f - box.left) / box.width, (r.y + r.height * 0.5 - box.top) / box.height]);
+  });
+  // The sky and the hill, left of the panels, and the consent panel's frame.
+  const scene = [[0.03, 0.1], [0.03, 0.95], inPanel];
+  const before = await colours(page, [...lock, ...scene]);
   release();
   await page.waitForFunction(() => window.jellyTest.atlas().waiting.length === 0, null, { timeout: 30000 });
   await h.frames(page, 3);
-  const after = await colours(page, [inPanel, ...scene]);
-  assert.ok(distance(before[0], after[0]) > 60, `the panel did not appear: ${before[0]} then ${after[0]}`);
-  // Filling the other textures leaves the game's own texture binding as it was: the splash keeps
-  // drawing from its page.
-  for (let i = 1; i < after.length; i++)
-    assert.ok(distance(before[i], after[i]) <= 8, `the scene changed at ${scene[i - 1]}: ${before[i]} then ${after[i]}`);
+  const after = await colours(page, [...lock, ...scene]);
+  assert.ok(lock.some((_, i) => distance(before[i], after[i]) > 60),
+            `the lock did not appear: ${before.slice(0, lock.length).join(" ")} then ${after.slice(0, lock.length).join(" ")}`);
+  // Filling the other textures leaves the game's own texture binding as it was: what the splash
+  // drew from its page stays as it was.
+  for (let i = lock.length; i < after.length; i++)
+    assert.ok(distance(before[i], after[i]) <= 8, `the scene changed at ${scene[i - lock.length]}: ${before[i]} then ${after[i]}`);
   assert.deepStrictEqual((await page.evaluate(() => window.jellyTest.atlas())).failed, []);
   assert.deepStrictEqual(page.problems, []);
   await context.close();

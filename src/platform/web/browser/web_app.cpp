@@ -180,6 +180,7 @@ bool bootContext(Boot& b, const std::vector<std::string>& args, std::string* err
         o.seed = bootSeed(o);
         o.haveSeed = true;
     }
+    // The page has made the context already, with these attributes (hasWebGL in the page's script).
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 1;
@@ -198,8 +199,13 @@ bool bootContext(Boot& b, const std::vector<std::string>& args, std::string* err
         *error = "WebGL";
         return false;
     }
-    a.gles = std::make_unique<GlesBackend>();
-    if (!a.gles->ok()) {
+    return true;
+}
+
+// The shaders, compiled and linked (the GL waits for the compiler here).
+bool bootShaders(Boot&, std::string* error) {
+    app->gles = std::make_unique<GlesBackend>();
+    if (!app->gles->ok()) {
         *error = "WebGL";
         return false;
     }
@@ -306,7 +312,7 @@ void fail(const std::string& err) {
 
 void bootSlice(void*) {
     using Step = bool (*)(Boot&, std::string*);
-    static const Step steps[] = {bootAtlas, bootPage, bootWorld, bootSceneList, bootFirst};
+    static const Step steps[] = {bootShaders, bootAtlas, bootPage, bootWorld, bootSceneList, bootFirst};
     static size_t next = 0;  // 0: the context, then the steps, then the first frame
     Boot& b = *boot;
     if (next <= std::size(steps)) {
