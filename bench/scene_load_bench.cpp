@@ -1,6 +1,11 @@
 // Loading a scene file of 500 objects (target: under 10 ms), and validating it alone; and the
 // load from 500 to 20,000 objects, which should grow with the count (10,000 within 12 times 1,000).
+// Loads go through the game's own path: a scene file registered from disk, loaded by the engine.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -44,19 +49,28 @@ jl::Assets benchAssets() {
     return a;
 }
 
-// Loads the scene of `panels` panels once an iteration; false when it does not load.
+// The scene written as a file of a scene folder, as the game ships them, removed afterwards.
+struct SceneFolder {
+    std::string dir, file;
+    explicit SceneFolder(const std::string& text) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "jl_scene_bench_XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        file = dir + "/Bench.json";
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    ~SceneFolder() { std::filesystem::remove_all(dir); }
+};
+
+// Loads the scene of `panels` panels once an iteration, from its file as the game does (read, checked,
+// its templates folder looked up, built); false when it does not load.
 bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
     jl::Log::setOutputEnabled(false);
-    std::string text = makeScene(panels);
-    jl::Assets assets = benchAssets();
+    SceneFolder folder(makeScene(panels));
+    jl::registerSceneFile(engine, "Bench", folder.file, std::make_shared<jl::Assets>(benchAssets()));
     bool ok = true;
-    engine.registerScene("Bench", [&](jl::Engine& e, jl::Scene& s) {
-        std::vector<jl::SceneFinding> f;
-        ok = jl::buildSceneFromText(e, s, text, "bench.json", assets, &f);
-        return ok;
-    });
     for (auto _ : state) {
         engine.loadSceneNow(0);
+        ok = ok && !engine.activeScene()->roots.empty();
         benchmark::DoNotOptimize(engine.activeScene());
     }
     if (!ok) state.SkipWithError("the generated scene does not load");

@@ -5,7 +5,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from draw import *  # noqa: E402,F403
-import characters, customers, extras, hint, rigs  # noqa: E402
+import characters, customers, extras, hint, meshes, rigs  # noqa: E402
 
 def jelly_canvas(kind, colour, size):
     c = Canvas(size, size)
@@ -594,9 +594,11 @@ def main(out):
             regions[n] = {"rect": [x, y, im.width, im.height]}
             if border: regions[n]["border"] = border
             names.append((n, page, im.width, im.height))
+        alpha = meshes.np.asarray(img)[:, :, 3]
+        for n, r in regions.items(): r.update(meshes.measure(alpha, r["rect"], r.get("border")))
         img.save(os.path.join(out, page + ".png"), optimize=True)
         with open(os.path.join(out, page + ".json"), "w") as f:
-            json.dump({"image": page + ".png", "white": [2, 2, 4, 4], "sprites": regions}, f, indent=1, sort_keys=True)
+            meshes.dump({"image": page + ".png", "white": [2, 2, 4, 4], "sprites": regions}, f)
         print("make-art: %s.png %dx%d, %d sprites" % (page, width, height, len(items)))
     sprite_names = sorted(n for n, *_ in names)
     with open(os.path.join(out, "assets.json"), "w") as f:

@@ -236,6 +236,11 @@ public:
     const RectTransform& rect() const { return rect_; }
 
     Component* addComponent(std::unique_ptr<Component> c);
+    // Room for that many children and components in all, for a builder that knows the counts.
+    void reserve(size_t children, size_t components) {
+        children_.reserve(children);
+        components_.reserve(components);
+    }
     template <class T, class... A>
     T* addComponent(A&&... args) {
         return static_cast<T*>(addComponent(std::make_unique<T>(std::forward<A>(args)...)));

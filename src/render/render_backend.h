@@ -93,6 +93,9 @@ public:
         (void)vertices;
         (void)quadCount;
     }
+    // The frame's opaque draws leave no pixel of the viewport for the clear to show (told before
+    // the frame's first draw): a backend may leave the clear out.
+    virtual void frameIsCovered() {}
     virtual void endFrame() = 0;
 };
 
@@ -136,6 +139,7 @@ public:
         clear = c;
         scissored = false;
         stencilDepth = 0;
+        covered = false;
     }
     void setScissor(const PixelRect* r) override {
         scissored = r != nullptr;
@@ -153,6 +157,7 @@ public:
         drawQuads(t, v, n);
         draws.back().opaque = true;
     }
+    void frameIsCovered() override { covered = true; }
     void endFrame() override { ++frames; }
 
     std::vector<Texture> textures;
@@ -163,6 +168,7 @@ public:
     bool turned = false;
     Color clear;
     bool scissored = false;
+    bool covered = false;  // frameIsCovered was told this frame
     PixelRect scissor;
     int stencilDepth = 0, stencilPushes = 0, updates = 0, frames = 0;
 };

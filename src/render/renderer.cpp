@@ -50,6 +50,13 @@ Vec2 Letterbox::worldToPixel(Vec2 w) const {
             static_cast<float>(viewport.y) + v * static_cast<float>(viewport.h)};
 }
 
+Vec2 Letterbox::glPixelToWorld(Vec2 px) const {
+    float u = (px.x - static_cast<float>(viewport.x)) / static_cast<float>(viewport.w);
+    float v = (px.y - static_cast<float>(viewport.y)) / static_cast<float>(viewport.h);
+    if (turned) std::tie(u, v) = std::pair{1 - v, u};
+    return {canvas.x + u * canvas.width, canvas.y + v * canvas.height};
+}
+
 void Letterbox::clipTransform(float out[4]) const {
     if (turned) {
         // clip x from world y (bottom to the left), clip y from world x (left edge at the top).

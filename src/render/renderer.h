@@ -5,6 +5,11 @@
 // since that batch overlaps it, so labels over sprites do not cost a draw call each. Masks clip with
 // the scissor when axis-aligned and with the stencil otherwise; each clip change ends the batches.
 // The frame is recorded first and handed to the backend at its end, all its vertices at once.
+//
+// Fill is what software GL pays for, so a sprite the atlas build measured is drawn as its mesh (the
+// polygons outside which it is transparent), and what lies under the opaque rectangles of a later
+// sprite is cut out of the quads drawn before it (axis-aligned ones; others only when hidden whole),
+// at pixel boundaries inside the opaque part, so the picture stays the same.
 #pragma once
 
 #include <array>
@@ -40,8 +45,9 @@ struct Letterbox {
     static Letterbox fit(Rect canvas, int drawableWidth, int drawableHeight);
     // A drawable pixel position (origin top-left, y down, as windows report them) to world units.
     Vec2 pixelToWorld(Vec2 px) const;
-    // World units to GL drawable pixels (origin bottom-left).
+    // World units to GL drawable pixels (origin bottom-left), and back.
     Vec2 worldToPixel(Vec2 w) const;
+    Vec2 glPixelToWorld(Vec2 px) const;
     // World to clip space: clip = (turned ? (y, x) : (x, y)) * (out[0], out[1]) + (out[2], out[3]).
     void clipTransform(float out[4]) const;
 };
@@ -112,6 +118,7 @@ public:
         int batches = 0;
         int clipChanges = 0;
         double pixels = 0;  // drawable pixels the frame's draws fill (inside the viewport and scissors)
+        double hiddenPixels = 0;  // ... that were left out because later opaque ones cover them
     };
     const Stats& stats() const { return stats_; }
     // Frames handed to the backend so far (a frame only laid out, or of no size, does not count).
@@ -126,6 +133,7 @@ private:
         TextureId texture;
         bool opaque = false;
         std::vector<RenderVertex> vertices;
+        std::vector<int> hiders;  // a quad's sprite's opaque rectangles (hiders_), -1: none
         Rect bounds;  // union of its quads
         std::vector<Rect> quadBounds;
     };
@@ -155,9 +163,16 @@ private:
                     int alignment);
     void drawSkeleton(const Object& o, const SkeletonView& v, float alpha);
     void addQuad(TextureId tex, const Vec2 corners[4], float u0, float v0, float u1, float v1, uint32_t rgba,
-                 bool opaque = false);
+                 bool opaque = false, int hider = -1);
+    // With a texture coordinate for each corner (u, v pairs).
+    void addQuadUv(TextureId tex, const Vec2 corners[4], const float uv[8], uint32_t rgba, bool opaque, int hider);
     void addLocalQuad(const Affine2& m, TextureId tex, Rect local, float u0, float v0, float u1, float v1, uint32_t rgba,
-                      bool opaque = false);
+                      bool opaque = false, int hider = -1);
+    // A convex polygon as a fan of quads (world corners, texture coordinates as u, v pairs).
+    void addPolygon(TextureId tex, const Vec2* corners, const float* uv, int n, uint32_t rgba, bool opaque, int hider);
+    // The opaque rectangles of a sprite (world corners, four a rectangle) that hide what was drawn
+    // before it: the hider its quads carry, or -1 when none of them is axis-aligned and large.
+    int addHider(const Vec2* corners, int rects);
     // A rectangle of one colour: large ones go without a texture, small ones take the batch's white patch.
     void addPlainQuad(const Affine2& m, Rect local, uint32_t rgba, bool opaque);
     void addSliced(const Affine2& m, Rect local, const SpriteRegion& r, const TexRef& t, uint32_t rgba);
@@ -175,6 +190,7 @@ private:
     void dropGlyphTexture();
     bool coversCanvas(const Vec2 corners[4]) const;  // an axis-aligned quad over all of the canvas
     void flush();     // the open batches into the frame's commands
+    void cutHidden();  // leaves out of the frame's quads what later opaque rectangles hide
     void submit();    // the frame's commands to the backend
     void applyClip();
     void stencilCommand(Command::Kind kind, const std::array<RenderVertex, 4>& quad);
@@ -200,6 +216,12 @@ private:
     std::vector<std::pair<TextureId, TexRef>> whites_;
     std::vector<Command> commands_;
     std::vector<RenderVertex> frameVertices_;
+    std::vector<int> frameHiders_;  // each frame quad's hider (-1: none)
+    // Sprites' opaque rectangles (world units): a hider is a range of them.
+    std::vector<Rect> hideRects_;
+    std::vector<std::pair<int, int>> hiders_;
+    std::vector<RenderVertex> cutVertices_;
+    std::vector<Vec2> hiderCorners_;
     SpriteListener* listener_ = nullptr;
 };
 

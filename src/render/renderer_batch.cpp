@@ -18,6 +18,21 @@ constexpr int kBatchLookBack = 8;
 // Opaque quads smaller than this share of the canvas stay blended: they would save little fill and
 // could split a batch of sprites.
 constexpr float kOpaqueMinShare = 0.125f;
+// Opaque rectangles smaller than this share of the canvas hide nothing.
+constexpr float kHiderMinShare = 0.002f;
+// A quad cut into more pieces than this by what hides it is drawn whole.
+constexpr int kMaxPieces = 32;
+
+// What a draw may fill: the viewport, within the scissor when there is one.
+PixelRect scissorClip(const PixelRect& viewport, const PixelRect* scissor) {
+    PixelRect clip = viewport;
+    if (scissor) {
+        int x1 = std::min(clip.x + clip.w, scissor->x + scissor->w), y1 = std::min(clip.y + clip.h, scissor->y + scissor->h);
+        clip.x = std::max(clip.x, scissor->x), clip.y = std::max(clip.y, scissor->y);
+        clip.w = std::max(0, x1 - clip.x), clip.h = std::max(0, y1 - clip.y);
+    }
+    return clip;
+}
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -31,10 +46,38 @@ Rect unite(const Rect& a, const Rect& b) {
 }  // namespace
 
 void Renderer::addLocalQuad(const Affine2& m, TextureId tex, Rect l, float u0, float v0, float u1, float v1, uint32_t rgba,
-                            bool opaque) {
+                            bool opaque, int hider) {
     Vec2 c[4] = {m.apply({l.x, l.y}), m.apply({l.x, l.y + l.height}), m.apply({l.x + l.width, l.y + l.height}),
                  m.apply({l.x + l.width, l.y})};
-    addQuad(tex, c, u0, v0, u1, v1, rgba, opaque);
+    addQuad(tex, c, u0, v0, u1, v1, rgba, opaque, hider);
+}
+
+void Renderer::addPolygon(TextureId tex, const Vec2* c, const float* uv, int n, uint32_t rgba, bool opaque, int hider) {
+    // A fan from the first corner, two triangles a quad (the last one's second empty when the
+    // count is odd): neighbouring triangles share both corners of their edge, so no pixel falls
+    // between them or is drawn twice.
+    for (int k = 1; k + 1 < n; k += 2) {
+        int last = std::min(k + 2, n - 1);
+        Vec2 q[4] = {c[0], c[k], c[k + 1], c[last]};
+        float quv[8] = {uv[0], uv[1], uv[2 * k], uv[2 * k + 1], uv[2 * k + 2], uv[2 * k + 3], uv[2 * last], uv[2 * last + 1]};
+        addQuadUv(tex, q, quv, rgba, opaque, hider);
+    }
+}
+
+int Renderer::addHider(const Vec2* c, int rects) {
+    // Small ones hide too little to pay for cutting what lies under them.
+    const float minArea = kHiderMinShare * box_.canvas.width * box_.canvas.height;
+    int first = static_cast<int>(hideRects_.size());
+    for (int i = 0; i < rects; ++i) {
+        Vec2 lo, hi;
+        if (!axisAlignedCorners(c + static_cast<ptrdiff_t>(i) * 4, &lo, &hi)) continue;
+        if ((hi.x - lo.x) * (hi.y - lo.y) < minArea) continue;
+        hideRects_.push_back({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+    }
+    int count = static_cast<int>(hideRects_.size()) - first;
+    if (count == 0) return -1;
+    hiders_.push_back({first, count});
+    return static_cast<int>(hiders_.size()) - 1;
 }
 
 void Renderer::addPlainQuad(const Affine2& m, Rect l, uint32_t rgba, bool opaque) {
@@ -50,7 +93,14 @@ void Renderer::addPlainQuad(const Affine2& m, Rect l, uint32_t rgba, bool opaque
     addQuad(w.id, c, w.u0, w.v0, w.u1, w.v1, rgba, opaque);
 }
 
-void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float u1, float v1, uint32_t rgba, bool opaque) {
+void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float u1, float v1, uint32_t rgba, bool opaque,
+                       int hider) {
+    // v0 is the top of the region: bottom-left takes v1.
+    const float uv[8] = {u0, v1, u0, v0, u1, v0, u1, v1};
+    addQuadUv(tex, c, uv, rgba, opaque, hider);
+}
+
+void Renderer::addQuadUv(TextureId tex, const Vec2 c[4], const float uv[8], uint32_t rgba, bool opaque, int hider) {
     Rect qb = quadBounds(c);
     ++stats_.quads;
     opaque = opaque && qb.width * qb.height >= kOpaqueMinShare * box_.canvas.width * box_.canvas.height;
@@ -84,16 +134,14 @@ void Renderer::addQuad(TextureId tex, const Vec2 c[4], float u0, float v0, float
         b.texture = tex;
         b.opaque = opaque;
         b.vertices.clear();
+        b.hiders.clear();
         b.quadBounds.clear();
         b.bounds = qb;
         target = static_cast<int>(batches_.size()) - 1;
     }
     Batch& b = batches_[static_cast<size_t>(target)];
-    // v0 is the top of the region: bottom-left takes v1.
-    b.vertices.push_back({c[0].x, c[0].y, u0, v1, rgba});
-    b.vertices.push_back({c[1].x, c[1].y, u0, v0, rgba});
-    b.vertices.push_back({c[2].x, c[2].y, u1, v0, rgba});
-    b.vertices.push_back({c[3].x, c[3].y, u1, v1, rgba});
+    for (int i = 0; i < 4; ++i) b.vertices.push_back({c[i].x, c[i].y, uv[2 * i], uv[2 * i + 1], rgba});
+    b.hiders.push_back(hider);
     b.bounds = unite(b.bounds, qb);
     b.quadBounds.push_back(qb);
 }
@@ -112,6 +160,7 @@ void Renderer::flush() {
         c.first = static_cast<int>(frameVertices_.size() / 4);
         c.quads = static_cast<int>(b.vertices.size() / 4);
         frameVertices_.insert(frameVertices_.end(), b.vertices.begin(), b.vertices.end());
+        frameHiders_.insert(frameHiders_.end(), b.hiders.begin(), b.hiders.end());
         commands_.push_back(c);
         ++stats_.drawCalls;
         ++stats_.batches;
@@ -126,6 +175,10 @@ void Renderer::submit() {
         commands_.clear();
         frameVertices_.clear();
     }
+    if (!commands_.empty()) cutHidden();
+    frameHiders_.clear();
+    hideRects_.clear();
+    hiders_.clear();
     if (commands_.empty()) return;
     if (glyphs_ && glyphTexture_) {
         auto [y, rows] = glyphs_->takeDirty();
@@ -155,12 +208,7 @@ void Renderer::submit() {
     PixelRect clip = box_.viewport;
     for (const Command& c : commands_) {
         if (c.kind == Command::Scissor) {
-            clip = box_.viewport;
-            if (c.clips) {
-                int x1 = std::min(clip.x + clip.w, c.rect.x + c.rect.w), y1 = std::min(clip.y + clip.h, c.rect.y + c.rect.h);
-                clip.x = std::max(clip.x, c.rect.x), clip.y = std::max(clip.y, c.rect.y);
-                clip.w = std::max(0, x1 - clip.x), clip.h = std::max(0, y1 - clip.y);
-            }
+            clip = scissorClip(box_.viewport, c.clips ? &c.rect : nullptr);
         } else if (c.kind == Command::Draw) {
             for (int q = 0; q < c.quads; ++q)
                 stats_.pixels += pixelsOf(frameVertices_.data() + static_cast<size_t>(c.first + q) * 4, clip);
@@ -209,8 +257,209 @@ void Renderer::stencilCommand(Command::Kind kind, const std::array<RenderVertex,
     cmd.first = static_cast<int>(frameVertices_.size() / 4);
     cmd.quads = 1;
     frameVertices_.insert(frameVertices_.end(), quad.begin(), quad.end());
+    frameHiders_.push_back(-1);
     commands_.push_back(cmd);
     ++stats_.drawCalls;
+}
+
+namespace {
+
+// A piece of an axis-aligned quad, world units.
+struct Piece {
+    float x0, y0, x1, y1;
+};
+
+// Whether a quad's corners, in any order, are those of an axis-aligned rectangle.
+bool isRectangle(const RenderVertex* v) {
+    float xa = v[0].x, ya = v[0].y, xb = xa, yb = ya;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i].x != xa) xb = v[i].x;
+        if (v[i].y != ya) yb = v[i].y;
+    }
+    bool seen[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool right = v[i].x == xb && xb != xa, top = v[i].y == yb && yb != ya;
+        if ((v[i].x != xa && v[i].x != xb) || (v[i].y != ya && v[i].y != yb)) return false;
+        seen[(right ? 1 : 0) + (top ? 2 : 0)] = true;
+    }
+    return seen[0] && seen[1] && seen[2] && seen[3];
+}
+
+// The pieces of `p` outside `r` (none when r covers it; p itself when they do not meet).
+int subtract(const Piece& p, const Rect& r, Piece* out) {
+    float ix0 = std::max(p.x0, r.x), iy0 = std::max(p.y0, r.y);
+    float ix1 = std::min(p.x1, r.x + r.width), iy1 = std::min(p.y1, r.y + r.height);
+    if (ix0 >= ix1 || iy0 >= iy1) {
+        out[0] = p;
+        return 1;
+    }
+    int n = 0;
+    if (p.y0 < iy0) out[n++] = {p.x0, p.y0, p.x1, iy0};
+    if (iy1 < p.y1) out[n++] = {p.x0, iy1, p.x1, p.y1};
+    if (p.x0 < ix0) out[n++] = {p.x0, iy0, ix0, iy1};
+    if (ix1 < p.x1) out[n++] = {ix1, iy0, p.x1, iy1};
+    return n;
+}
+
+}  // namespace
+
+void Renderer::cutHidden() {
+    if (hiders_.empty()) return;
+    const size_t quads = frameVertices_.size() / 4;
+    // Each hider takes effect where its sprite's first quad is drawn: batching keeps the order of
+    // quads that overlap, so what is drawn before that quad and overlaps the rectangles was drawn
+    // before the sprite, and nothing drawn after the sprite comes before it.
+    std::vector<int> firstOf(hiders_.size(), -1);
+    std::vector<PixelRect> clipOf(commands_.size());
+    std::vector<bool> stencilled(commands_.size(), false);
+    PixelRect clip = box_.viewport;
+    int depth = 0;
+    for (size_t ci = 0; ci < commands_.size(); ++ci) {
+        const Command& c = commands_[ci];
+        if (c.kind == Command::Scissor) {
+            clip = scissorClip(box_.viewport, c.clips ? &c.rect : nullptr);
+        } else if (c.kind == Command::PushStencil) {
+            ++depth;
+        } else if (c.kind == Command::PopStencil) {
+            --depth;
+        } else {
+            for (int q = c.first; q < c.first + c.quads; ++q) {
+                int h = frameHiders_[static_cast<size_t>(q)];
+                if (h >= 0 && firstOf[static_cast<size_t>(h)] < 0) firstOf[static_cast<size_t>(h)] = q;
+            }
+        }
+        clipOf[ci] = clip;
+        stencilled[ci] = depth > 0;
+    }
+    // Whether the frame's first draw covers the canvas with an opaque quad (the backend then leaves
+    // out its clear): cutting that quad leaves what it covered to later opaque pixels, so it still is.
+    for (const Command& c : commands_) {
+        if (c.kind != Command::Draw) continue;
+        if (c.opaque)
+            for (int q = c.first; q < c.first + c.quads; ++q) {
+                const RenderVertex* v = &frameVertices_[static_cast<size_t>(q) * 4];
+                Vec2 corners[4] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}, {v[3].x, v[3].y}};
+                if (coversCanvas(corners)) {
+                    backend_.frameIsCovered();
+                    break;
+                }
+            }
+        break;
+    }
+
+    // From the last draw back: each quad loses what the hiders seen so far cover, then adds its own.
+    std::vector<Rect> hiding;  // world units, on drawable pixel boundaries inside the opaque part
+    std::vector<int> kept(quads, -1);  // -1: as it was; else the count of its pieces in `pieces`
+    std::vector<int> pieceStart(quads, 0);
+    std::vector<RenderVertex> pieces;
+    Piece work[2][kMaxPieces + 4];
+    for (size_t ci = commands_.size(); ci-- > 0;) {
+        const Command& c = commands_[ci];
+        if (c.kind != Command::Draw) continue;
+        for (int q = c.first + c.quads - 1; q >= c.first; --q) {
+            const RenderVertex* v = &frameVertices_[static_cast<size_t>(q) * 4];
+            float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+            for (int i = 1; i < 4; ++i) x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x), y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
+            bool rect = isRectangle(v) && x1 > x0 && y1 > y0;
+            int n = 1, cur = 0;
+            work[0][0] = {x0, y0, x1, y1};
+            bool touched = false, whole = false;
+            // The largest hiders first: when the pieces would grow too many, the cut so far stands.
+            for (const Rect& r : hiding) {
+                if (r.x >= x1 || r.x + r.width <= x0 || r.y >= y1 || r.y + r.height <= y0) continue;
+                if (r.x <= x0 && r.y <= y0 && r.x + r.width >= x1 && r.y + r.height >= y1) {
+                    whole = true;
+                    break;
+                }
+                if (!rect) continue;  // a turned quad goes only when hidden whole
+                int m = 0;
+                for (int i = 0; i < n && m <= kMaxPieces; ++i) m += subtract(work[cur][i], r, &work[1 - cur][m]);
+                if (m > kMaxPieces) continue;
+                touched = true;
+                cur = 1 - cur;
+                n = m;
+                if (n == 0) break;
+            }
+            size_t qi = static_cast<size_t>(q);
+            if (whole || (touched && n == 0)) {
+                kept[qi] = 0;
+            } else if (touched) {
+                // Texture coordinates from the corners (the quad is a rectangle with an affine map).
+                const RenderVertex *c00 = v, *c10 = v, *c01 = v, *c11 = v;
+                for (int i = 0; i < 4; ++i) {
+                    const RenderVertex* p = v + i;
+                    bool right = p->x == x1, top = p->y == y1;
+                    (right ? (top ? c11 : c10) : (top ? c01 : c00)) = p;
+                }
+                auto at = [&](float x, float y) {
+                    float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
+                    float u = (1 - s) * (1 - t) * c00->u + s * (1 - t) * c10->u + (1 - s) * t * c01->u + s * t * c11->u;
+                    float w = (1 - s) * (1 - t) * c00->v + s * (1 - t) * c10->v + (1 - s) * t * c01->v + s * t * c11->v;
+                    return RenderVertex{x, y, u, w, v[0].rgba};
+                };
+                pieceStart[qi] = static_cast<int>(pieces.size() / 4);
+                kept[qi] = n;
+                for (int i = 0; i < n; ++i) {
+                    const Piece& p = work[cur][i];
+                    pieces.push_back(at(p.x0, p.y0));
+                    pieces.push_back(at(p.x0, p.y1));
+                    pieces.push_back(at(p.x1, p.y1));
+                    pieces.push_back(at(p.x1, p.y0));
+                }
+            }
+            int h = frameHiders_[qi];
+            if (h < 0 || firstOf[static_cast<size_t>(h)] != q || stencilled[ci]) continue;
+            const PixelRect& k = clipOf[ci];
+            auto [first, count] = hiders_[static_cast<size_t>(h)];
+            for (int i = first; i < first + count; ++i) {
+                const Rect& r = hideRects_[static_cast<size_t>(i)];
+                // Drawable pixels whose centres lie inside the rectangle, within the clip: cut at
+                // their edges, no pixel centre is near a cut.
+                Vec2 a = box_.worldToPixel(r.min()), b = box_.worldToPixel(r.max());
+                float px0 = std::max(std::ceil(std::min(a.x, b.x) - 0.5f), static_cast<float>(k.x));
+                float py0 = std::max(std::ceil(std::min(a.y, b.y) - 0.5f), static_cast<float>(k.y));
+                float px1 = std::min(std::floor(std::max(a.x, b.x) + 0.5f), static_cast<float>(k.x + k.w));
+                float py1 = std::min(std::floor(std::max(a.y, b.y) + 0.5f), static_cast<float>(k.y + k.h));
+                if (px1 - px0 < 1 || py1 - py0 < 1) continue;
+                Vec2 wa = box_.glPixelToWorld({px0, py0}), wb = box_.glPixelToWorld({px1, py1});
+                Rect w{std::min(wa.x, wb.x), std::min(wa.y, wb.y), std::abs(wb.x - wa.x), std::abs(wb.y - wa.y)};
+                auto at = std::find_if(hiding.begin(), hiding.end(), [&](const Rect& o) { return o.width * o.height < w.width * w.height; });
+                hiding.insert(at, w);
+            }
+        }
+    }
+
+    // The frame anew, in order, without what is hidden; draws left with nothing go.
+    cutVertices_.clear();
+    size_t out = 0;
+    for (size_t ci = 0; ci < commands_.size(); ++ci) {
+        Command c = commands_[ci];
+        int first = static_cast<int>(cutVertices_.size() / 4), count = 0;
+        for (int q = c.first; q < c.first + c.quads; ++q) {
+            size_t qi = static_cast<size_t>(q);
+            const RenderVertex* v = &frameVertices_[qi * 4];
+            if (c.kind != Command::Draw || kept[qi] < 0) {
+                cutVertices_.insert(cutVertices_.end(), v, v + 4);
+                ++count;
+                continue;
+            }
+            const RenderVertex* p = &pieces[static_cast<size_t>(pieceStart[qi]) * 4];
+            cutVertices_.insert(cutVertices_.end(), p, p + static_cast<ptrdiff_t>(kept[qi]) * 4);
+            count += kept[qi];
+            stats_.hiddenPixels += pixelsOf(v, clipOf[ci]);
+            for (int i = 0; i < kept[qi]; ++i) stats_.hiddenPixels -= pixelsOf(p + static_cast<ptrdiff_t>(i) * 4, clipOf[ci]);
+        }
+        c.first = first;
+        c.quads = count;
+        if (c.kind == Command::Draw && count == 0) {
+            --stats_.drawCalls;
+            --stats_.batches;
+            continue;
+        }
+        commands_[out++] = c;
+    }
+    commands_.resize(out);
+    frameVertices_.swap(cutVertices_);
 }
 
 }  // namespace jl

@@ -29,6 +29,54 @@ Rect trimmedPart(const SpriteRegion& r, const ImageRgba& page, float& u0, float&
 
 Color times(Color c, float r, float g, float b, float a) { return {c.r * r, c.g * g, c.b * b, c.a * a}; }
 
+// The corners (bottom-left, top-left, top-right, bottom-right) of a region's opaque rectangles, a
+// texel in from their edges so that filtering never reaches past them, through `place` (region
+// pixels from the top-left to world units).
+template <class Place>
+int opaqueCorners(const SpriteRegion& r, const Place& place, std::vector<Vec2>& out) {
+    out.clear();
+    for (const auto& q : r.opaqueRects) {
+        float x0 = static_cast<float>(q[0] + 1), y0 = static_cast<float>(q[1] + 1);
+        float x1 = static_cast<float>(q[0] + q[2] - 1), y1 = static_cast<float>(q[1] + q[3] - 1);
+        if (x1 <= x0 || y1 <= y0) continue;
+        out.push_back(place(x0, y1));
+        out.push_back(place(x0, y0));
+        out.push_back(place(x1, y0));
+        out.push_back(place(x1, y1));
+    }
+    return static_cast<int>(out.size() / 4);
+}
+
+// Whether a mesh polygon lies inside one of the region's opaque rectangles, a texel in.
+bool insideOpaque(const SpriteRegion& r, const SpriteRegion::Polygon& p) {
+    for (const auto& q : r.opaqueRects) {
+        bool in = true;
+        for (int i = 0; i < p.n && in; ++i) {
+            float x = p.xy[static_cast<size_t>(2 * i)], y = p.xy[static_cast<size_t>(2 * i + 1)];
+            in = x >= static_cast<float>(q[0] + 1) && x <= static_cast<float>(q[0] + q[2] - 1) &&
+                 y >= static_cast<float>(q[1] + 1) && y <= static_cast<float>(q[1] + q[3] - 1);
+        }
+        if (in) return true;
+    }
+    return false;
+}
+
+// A region's mesh polygons through `place`, with their texture coordinates on a page W x H.
+template <class Place, class Add>
+void eachMeshPolygon(const SpriteRegion& r, float W, float H, const Place& place, const Add& add) {
+    Vec2 c[SpriteRegion::kMeshCorners];
+    float uv[2 * SpriteRegion::kMeshCorners];
+    for (const auto& p : r.mesh) {
+        for (int i = 0; i < p.n; ++i) {
+            float x = p.xy[static_cast<size_t>(2 * i)], y = p.xy[static_cast<size_t>(2 * i + 1)];
+            c[i] = place(x, y);
+            uv[2 * i] = (static_cast<float>(r.x) + x) / W;
+            uv[2 * i + 1] = (static_cast<float>(r.y) + y) / H;
+        }
+        add(p, c, uv);
+    }
+}
+
 }  // namespace
 
 void Renderer::draw(const Engine& e, int dw, int dh) {
@@ -105,19 +153,37 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
     tell(m, local, t.id, t.u0, t.v0, t.u1, t.v1, rgba);
     if (opaqueColour && r && r->opaque && r->w > 1 && r->h > 1) {
         // Half a texel in, filtering never mixes in the transparent padding around the region, so
-        // the quad is opaque to its edges and may be drawn without blending.
+        // the quad is opaque to its edges and may be drawn without blending; it hides what it covers.
         const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
         float hu = 0.5f / static_cast<float>(page.width), hv = 0.5f / static_cast<float>(page.height);
-        addLocalQuad(m, t.id, local, t.u0 + hu, t.v0 + hv, t.u1 - hu, t.v1 - hv, rgba, true);
+        Vec2 whole[4] = {m.apply({local.x, local.y}), m.apply({local.x, local.y + local.height}),
+                         m.apply({local.x + local.width, local.y + local.height}), m.apply({local.x + local.width, local.y})};
+        addLocalQuad(m, t.id, local, t.u0 + hu, t.v0 + hv, t.u1 - hu, t.v1 - hv, rgba, true, addHider(whole, 1));
         return;
     }
-    if (r && r->trimmed() && r->w > 0 && r->h > 0) {
-        Rect f = trimmedPart(*r, atlas_->pages()[static_cast<size_t>(r->page)].image, t.u0, t.v0, t.u1, t.v1);
+    if (!r || r->w <= 0 || r->h <= 0) return addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba);
+    float rw = static_cast<float>(r->w), rh = static_cast<float>(r->h);
+    auto place = [&](float x, float y) {
+        return m.apply({local.x + x / rw * local.width, local.y + (1 - y / rh) * local.height});
+    };
+    int hider = -1;
+    if (opaqueColour && opaqueCorners(*r, place, hiderCorners_) > 0)
+        hider = addHider(hiderCorners_.data(), static_cast<int>(hiderCorners_.size() / 4));
+    const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
+    if (r->hasMesh) {
+        eachMeshPolygon(*r, static_cast<float>(page.width), static_cast<float>(page.height), place,
+                        [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
+                            addPolygon(t.id, c, uv, p.n, rgba, false, hider);
+                        });
+        return;
+    }
+    if (r->trimmed()) {
+        Rect f = trimmedPart(*r, page, t.u0, t.v0, t.u1, t.v1);
         Rect inner{local.x + f.x * local.width, local.y + f.y * local.height, f.width * local.width, f.height * local.height};
-        addLocalQuad(m, t.id, inner, t.u0, t.v0, t.u1, t.v1, rgba);
+        addLocalQuad(m, t.id, inner, t.u0, t.v0, t.u1, t.v1, rgba, false, hider);
         return;
     }
-    addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba);
+    addLocalQuad(m, t.id, local, t.u0, t.v0, t.u1, t.v1, rgba, false, hider);
 }
 
 void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const TexRef& t, uint32_t rgba) {
@@ -132,13 +198,35 @@ void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const 
     float ys[4] = {l.y, l.y + bb * ky, l.y + l.height - bt * ky, l.y + l.height};
     float us[4] = {t.u0, t.u0 + bl / W, t.u1 - br / W, t.u1};
     float vs[4] = {t.v1, t.v1 - bb / H, t.v0 + bt / H, t.v0};  // bottom to top
+    // Region pixels (from its top-left) to world units, each cell stretched on its own.
+    float rw = static_cast<float>(r.w), rh = static_cast<float>(r.h);
+    float midW = rw - bl - br, midH = rh - bb - bt;
+    auto place = [&](float x, float y) {
+        float lx = x <= bl ? l.x + x * kx : x >= rw - br ? xs[3] - (rw - x) * kx : xs[1] + (x - bl) / midW * (xs[2] - xs[1]);
+        float ly = y <= bt ? ys[3] - y * ky : y >= rh - bb ? l.y + (rh - y) * ky : ys[2] - (y - bt) / midH * (ys[2] - ys[1]);
+        return m.apply({lx, ly});
+    };
+    bool solid = (rgba >> 24) == 255;
+    bool meshed = r.hasMesh && midW > 0 && midH > 0 && l.width > 0 && l.height > 0;
+    int hider = -1;
+    if (solid && midW > 0 && midH > 0 && opaqueCorners(r, place, hiderCorners_) > 0)
+        hider = addHider(hiderCorners_.data(), static_cast<int>(hiderCorners_.size() / 4));
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             if (cell.width <= 0 || cell.height <= 0) continue;
             tell(m, cell, t.id, us[i], vs[j + 1], us[i + 1], vs[j], rgba);
-            addLocalQuad(m, t.id, cell, us[i], vs[j + 1], us[i + 1], vs[j], rgba);
+            if (!meshed) addLocalQuad(m, t.id, cell, us[i], vs[j + 1], us[i + 1], vs[j], rgba, false, hider);
         }
+    if (!meshed) return;
+    // Each cell as its mesh polygon; one inside the opaque part draws without blending.
+    eachMeshPolygon(r, W, H, place, [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
+        // A cell squeezed to nothing (its borders wider than the rectangle) is left out, as above.
+        float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+        for (int i = 1; i < p.n; ++i) x0 = std::min(x0, c[i].x), x1 = std::max(x1, c[i].x), y0 = std::min(y0, c[i].y), y1 = std::max(y1, c[i].y);
+        if (x1 <= x0 || y1 <= y0) return;
+        addPolygon(t.id, c, uv, p.n, rgba, solid && insideOpaque(r, p), hider);
+    });
 }
 
 void Renderer::drawText(const Object& o, const TextBase& t, float alpha) {
@@ -203,9 +291,23 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
             Vec2 full[4] = {m.apply(bl), m.apply(tl), m.apply(tr), m.apply(br)};
             listener_->sprite(t.id, full, t.u0, t.v0, t.u1, t.v1, packColor(c));
         }
+        auto at = [&](float s, float u) { return (bl + (br - bl) * s) * (1 - u) + (tl + (tr - tl) * s) * u; };
+        if (r && r->hasMesh && r->w > 0 && r->h > 0) {
+            const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
+            float rw = static_cast<float>(r->w), rh = static_cast<float>(r->h);
+            auto place = [&](float x, float y) { return m.apply(at(x / rw, 1 - y / rh)); };
+            uint32_t rgba = packColor(c);
+            int hider = -1;
+            if ((rgba >> 24) == 255 && opaqueCorners(*r, place, hiderCorners_) > 0)
+                hider = addHider(hiderCorners_.data(), static_cast<int>(hiderCorners_.size() / 4));
+            eachMeshPolygon(*r, static_cast<float>(page.width), static_cast<float>(page.height), place,
+                            [&](const SpriteRegion::Polygon& p, const Vec2* pc, const float* uv) {
+                                addPolygon(t.id, pc, uv, p.n, rgba, false, hider);
+                            });
+            continue;
+        }
         if (r && r->trimmed() && r->w > 0 && r->h > 0) {
             Rect f = trimmedPart(*r, atlas_->pages()[static_cast<size_t>(r->page)].image, t.u0, t.v0, t.u1, t.v1);
-            auto at = [&](float s, float u) { return (bl + (br - bl) * s) * (1 - u) + (tl + (tr - tl) * s) * u; };
             Vec2 nbl = at(f.x, f.y), nbr = at(f.x + f.width, f.y), ntr = at(f.x + f.width, f.y + f.height),
                  ntl = at(f.x, f.y + f.height);
             bl = nbl, br = nbr, tr = ntr, tl = ntl;

@@ -40,6 +40,55 @@ bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* erro
     return ok;
 }
 
+namespace {
+
+// The atlas build's "mesh" and "opaque" of a sprite, checked: each polygon convex, of 3 to
+// kMeshCorners corners, inside the region; each rectangle inside it.
+bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::string* bad) {
+    if (s.contains("mesh")) {
+        const auto& m = s["mesh"];
+        if (!m.is_array()) return *bad = "a bad mesh", false;
+        for (const auto& poly : m) {
+            SpriteRegion::Polygon p;
+            if (!poly.is_array() || poly.size() % 2 || poly.size() < 6 || poly.size() > p.xy.size())
+                return *bad = "a mesh polygon of other than 3 to 8 corners", false;
+            p.n = static_cast<int>(poly.size() / 2);
+            for (size_t i = 0; i < poly.size(); ++i) {
+                if (!poly[i].is_number()) return *bad = "a bad mesh polygon", false;
+                float v = poly[i].get<float>();
+                if (!(v >= 0 && v <= static_cast<float>(i % 2 ? r.h : r.w))) return *bad = "a mesh polygon outside its rect", false;
+                p.xy[i] = v;
+            }
+            // Convex (any winding): the renderer draws each as a fan.
+            int sign = 0;
+            for (int i = 0; i < p.n; ++i) {
+                auto at = [&](int k, int c) { return p.xy[static_cast<size_t>(((i + k) % p.n) * 2 + c)]; };
+                float cross = (at(1, 0) - at(0, 0)) * (at(2, 1) - at(1, 1)) - (at(1, 1) - at(0, 1)) * (at(2, 0) - at(1, 0));
+                int sg = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+                if (sg && sign && sg != sign) return *bad = "a mesh polygon that is not convex", false;
+                if (sg) sign = sg;
+            }
+            r.mesh.push_back(p);
+        }
+        r.hasMesh = true;
+    }
+    if (s.contains("opaque")) {
+        const auto& o = s["opaque"];
+        if (!o.is_array()) return *bad = "bad opaque rects", false;
+        for (const auto& v : o) {
+            std::array<int, 4> q{};
+            bool ok = v.is_array() && v.size() == 4;
+            for (size_t i = 0; ok && i < 4; ++i) ok = v[i].is_number_integer() && (q[i] = v[i].get<int>(), true);
+            if (!ok || q[0] < 0 || q[1] < 0 || q[2] <= 0 || q[3] <= 0 || q[0] + q[2] > r.w || q[1] + q[3] > r.h)
+                return *bad = "an opaque rect outside its rect", false;
+            r.opaqueRects.push_back(q);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = "atlas page '" + jsonPath + "': " + why;
@@ -83,6 +132,8 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
             r.page = page;
             r.x = rc[0], r.y = rc[1], r.w = rc[2], r.h = rc[3];
             if (s.contains("border") && !rect4(s["border"], r.border)) return fail("sprite '" + name + "' has a bad border");
+            std::string bad;
+            if (!readMeasures(s, r, &bad)) return fail("sprite '" + name + "' has " + bad);
             regions.emplace_back(name, r);
         }
     }

@@ -1,11 +1,16 @@
 // Sprite regions in texture atlas pages. A page is a PNG and a JSON of its regions:
 //   {"image": "ui.png", "white": [x, y, w, h],
-//    "sprites": {"btn_green": {"rect": [x, y, w, h], "border": [left, bottom, right, top]}, ...}}
+//    "sprites": {"btn_green": {"rect": [x, y, w, h], "border": [left, bottom, right, top],
+//                              "mesh": [[x0, y0, x1, y1, ...], ...], "opaque": [[x, y, w, h], ...]}, ...}}
 // Rects are in pixels from the image's top-left. "white" is an opaque white patch that plain
 // rectangles use so they batch with the page's sprites; "border" makes a nine-slice sprite whose
-// corners keep their size when the image is stretched.
+// corners keep their size when the image is stretched. The atlas build measures the rest
+// (assets/art/meshes.py): "mesh" lists convex polygons (region pixels from its top-left, a nine-slice
+// sprite's each inside one cell) outside which every sample is transparent, "opaque" rectangles of
+// the region that hold only alpha 255.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +28,17 @@ struct SpriteRegion {
     // Transparent margins (left, bottom, right, top, in pixels) outside the drawn pixels plus one
     // pixel of filtering: drawing only what is inside them looks the same and fills less.
     int trim[4] = {0, 0, 0, 0};
+    // Drawing only these (at most kMeshCorners corners each) looks the same as the whole region;
+    // with hasMesh and none, nothing of it shows.
+    static constexpr int kMeshCorners = 8;
+    struct Polygon {
+        std::array<float, 2 * kMeshCorners> xy{};
+        int n = 0;
+    };
+    std::vector<Polygon> mesh{};
+    bool hasMesh = false;
+    // Rectangles [x, y, w, h] of region pixels from its top-left that hold only alpha 255.
+    std::vector<std::array<int, 4>> opaqueRects{};
     bool trimmed() const { return trim[0] || trim[1] || trim[2] || trim[3]; }
     bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
 };

@@ -1,6 +1,7 @@
 #include "scene/scene_file.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/object_path.h"
 #include "scene/scene_format.h"
+#include "scene/scene_parse.h"
 
 namespace jl {
 
@@ -28,22 +30,35 @@ constexpr int kMaxTextDepth = 256;   // brackets, checked before parsing
 constexpr int kMaxObjectDepth = 64;  // nested objects
 const char* const kTemplatesRoot = "[templates]";
 
+// Read at its size in one go: a scene file can be megabytes, and a growing buffer copies it over
+// and over through the cache just before it is parsed.
 bool readFile(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    *out = ss.str();
-    return true;
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) {
+        std::stringstream ss;  // not a plain file: read what it gives
+        ss << in.rdbuf();
+        *out = ss.str();
+        return true;
+    }
+    out->resize(static_cast<size_t>(size));
+    in.read(out->data(), static_cast<std::streamsize>(size));
+    out->resize(static_cast<size_t>(in.gcount()));  // a file cut short while read
+    return !in.bad();
 }
 
-bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out) {
+// `templateNames` gets the template names the document may use (only when it parses).
+bool parseScene(const std::string& text, const std::string& file, Json* doc, std::vector<SceneFinding>& out,
+                std::set<std::string>& templateNames) {
     if (jsonNestingDepth(text, kMaxTextDepth) > kMaxTextDepth) {
         out.push_back({file, "", "", "nested deeper than " + std::to_string(kMaxTextDepth) + " levels", "syntax"});
         return false;
     }
+    std::set<std::string> names;
     try {
-        *doc = Json::parse(text);
+        *doc = parseSceneText(text, &names);
     } catch (const Json::exception& e) {
         // e.what() names the byte where parsing stopped (a truncated file ends early).
         out.push_back({file, "", "", std::string("not a valid scene file: ") + e.what(), "syntax"});
@@ -53,6 +68,7 @@ bool parseScene(const std::string& text, const std::string& file, Json* doc, std
         out.push_back({file, "", "", "a scene file is a JSON object {\"objects\": [...]}", "syntax"});
         return false;
     }
+    templateNames.merge(names);
     return true;
 }
 
@@ -70,11 +86,11 @@ public:
         if (!scene_) detachedMain_ = std::make_unique<Object>("[scene]");
     }
 
-    void run(const Json& doc) {
+    void run(Json& doc, std::set<std::string> templateNames) {
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "objects" && it.key() != "templates")
                 find("unknown-field", "", "", "unknown key '" + it.key() + "' (a scene file has \"objects\" and \"templates\")");
-        const Json* objects = member(doc, "objects");
+        Json* objects = member(doc, "objects");
         if (objects && !objects->is_array()) {
             find("wrong-type", "", "objects", "expected a list of objects");
             objects = nullptr;
@@ -85,12 +101,12 @@ public:
                 buildNode((*objects)[i], nullptr, "", "", static_cast<int>(i), 0, false);
         // The file's own templates, then those of the templates folder that anything here names.
         TemplateDefs defs;
-        if (const Json* templates = member(doc, "templates")) {
+        if (Json* templates = member(doc, "templates")) {
             if (!templates->is_object()) find("wrong-type", "", "templates", "expected an object of templates by name");
             else
                 for (auto it = templates->begin(); it != templates->end(); ++it) defs[it.key()] = {&it.value(), &file_};
         }
-        loadTemplateFiles(doc, defs);
+        loadTemplateFiles(std::move(templateNames), defs);
         if (!defs.empty()) {
             templatesRoot_ = makeObject(kTemplatesRoot, nullptr, true);
             templatesRoot_->setActive(false);
@@ -115,19 +131,19 @@ private:
     struct Pending {
         Component* comp;
         const TypeInfo* type;
-        const Json* desc;
-        std::string path;
+        Json desc;                              // taken out of the document
+        const std::string* path;                // kept by keepPath
         const std::string* file;                // where desc was written
         const std::string* copyOf = nullptr;    // a copy's own value: "#Template..." means the copy
         Object* copyRoot = nullptr;
     };
     struct TemplateDef {
-        const Json* desc;
+        Json* desc;
         const std::string* file;
     };
     using TemplateDefs = std::map<std::string, TemplateDef>;  // by name: built in name order
     struct Placement {
-        const Json* desc;
+        Json* desc;
         Object* parent;  // null: a root
         int index;       // among its siblings in the file
         std::string parentPath;
@@ -137,30 +153,15 @@ private:
         out_.push_back({*curFile_, path, field, what, kind});
     }
 
-    // The template names a document may use: placed by "template", or referred to as "#Name...".
-    static void templateNames(const Json& v, std::set<std::string>& out) {
-        if (v.is_object()) {
-            if (auto t = v.find("template"); t != v.end() && t->is_string()) out.insert(t->get<std::string>());
-            for (auto& x : v) templateNames(x, out);
-        } else if (v.is_array()) {
-            for (auto& x : v) templateNames(x, out);
-        } else if (v.is_string()) {
-            auto path = parseObjectPath(v.get_ref<const std::string&>());
-            if (!path || path->anchor != ObjectPath::Anchor::Template) return;
-            out.insert(path->names[0]);
-            out.insert(std::string(splitTypeSuffix(path->names[0]).path));  // "#Name.Type"
-        }
-    }
-
     // A name that stays a file name inside the templates folder.
     static bool fileTemplateName(const std::string& n) {
         return !n.empty() && n.size() <= 200 && n[0] != '.' && n.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
     }
 
-    void loadTemplateFiles(const Json& doc, TemplateDefs& defs) {
+    // `wanted`: the template names the scene's text may use.
+    void loadTemplateFiles(std::set<std::string> wanted, TemplateDefs& defs) {
         if (templatesDir_.empty()) return;
-        std::set<std::string> wanted, tried;
-        templateNames(doc, wanted);
+        std::set<std::string> tried;
         while (!wanted.empty()) {
             std::string name = *wanted.begin();
             wanted.erase(wanted.begin());
@@ -180,13 +181,12 @@ private:
                 out_.push_back({path, "", "", "cannot be opened", "syntax"});
                 continue;
             }
-            if (!parseScene(text, path, &desc, out_)) continue;
+            if (!parseScene(text, path, &desc, out_, wanted)) continue;
             defs[name] = {&desc, &path};
-            templateNames(desc, wanted);
         }
     }
 
-    static const Json* member(const Json& desc, const char* key) {
+    static Json* member(Json& desc, const char* key) {
         auto it = desc.find(key);
         return it == desc.end() ? nullptr : &*it;
     }
@@ -203,7 +203,7 @@ private:
         return e_.createObject(name, nullptr);  // a root of the scene being built
     }
 
-    Object* buildNode(const Json& desc, Object* parent, const std::string& parentPath, const std::string& defaultName,
+    Object* buildNode(Json& desc, Object* parent, const std::string& parentPath, const std::string& defaultName,
                       int index, int depth, bool inTemplate) {
         // A template's root has the path "#Name"; everything else extends its parent's path.
         bool templateRoot = inTemplate && depth == 0;
@@ -242,13 +242,16 @@ private:
         }
         Object* o = makeObject(name, parent);
         if (!parent && !inTemplate) roots_.push_back(o);
+        auto cs = desc.find("components");
+        auto ch = desc.find("children");
+        o->reserve(ch != desc.end() && ch->is_array() ? ch->size() : 0, cs != desc.end() && cs->is_array() ? cs->size() : 0);
         applyCommon(*o, desc, path);
-        if (auto cs = desc.find("components"); cs != desc.end()) {
+        if (cs != desc.end()) {
             if (!cs->is_array()) find("wrong-type", path, "components", "expected a list of components");
             else
-                for (auto& c : *cs) addComponent(*o, c, path);
+                for (auto& c : *cs) addComponent(*o, c, keepPath(path));
         }
-        if (auto ch = desc.find("children"); ch != desc.end()) {
+        if (ch != desc.end()) {
             if (!ch->is_array()) find("wrong-type", path, "children", "expected a list of objects");
             else
                 for (size_t i = 0; i < ch->size(); ++i)
@@ -275,7 +278,7 @@ private:
         auto vec = [&](const char* key, auto set) {
             auto it = r.find(key);
             if (it == r.end()) return;
-            curField_ = std::string("rect.") + key;
+            curField_.assign("rect.").append(key);
             Vec2 v;
             if (Codec<Vec2>::read(v, *it, ctx_)) set(v);
         };
@@ -310,7 +313,15 @@ private:
         curField_.clear();
     }
 
-    void addComponent(Object& o, const Json& c, const std::string& path) {
+    // A path for pending entries, kept once for the entries of one object made one after another.
+    const std::string& keepPath(const std::string& path) {
+        if (paths_.empty() || paths_.back() != path) paths_.push_back(path);
+        return paths_.back();
+    }
+
+    // The component's text moves to its pending entry; `path` is kept by keepPath.
+    void addComponent(Object& o, Json& desc, const std::string& path) {
+        const Json& c = desc;
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             find("wrong-type", path, "components", "a component is {\"type\": \"Name\", fields...}");
             return;
@@ -328,29 +339,29 @@ private:
             else find("wrong-type", path, type + ".enabled", "expected true or false");
         }
         Component* raw = o.addComponent(std::move(comp));
-        pendingTo_->push_back({raw, ti, &c, path, curFile_});
+        pendingTo_->push_back({raw, ti, std::move(desc), &path, curFile_});
     }
 
     // Fields are set in the order the class declares them (a property after the fields it reads),
     // whatever the order in the file.
-    void setFields(const Pending& p) {
+    void setFields(Pending& p) {
         curFile_ = p.file;
         curCopyOf_ = p.copyOf;
         curCopyRoot_ = p.copyRoot;
-        curPath_ = p.path;
-        for (auto it = p.desc->begin(); it != p.desc->end(); ++it) {
+        curPath_ = *p.path;
+        for (auto it = p.desc.begin(); it != p.desc.end(); ++it) {
             const std::string& k = it.key();
             if (k == "type" || k == "enabled") continue;
             const FieldInfo* f = p.type->field(k);
-            if (!f) find("unknown-field", p.path, p.type->name + "." + k, p.type->name + " has no field '" + k + "'");
+            if (!f) find("unknown-field", *p.path, p.type->name + "." + k, p.type->name + " has no field '" + k + "'");
             else if (!f->sceneSettable || !f->set)
-                find("read-only", p.path, p.type->name + "." + k, "'" + k + "' is read only: a scene file cannot set it");
+                find("read-only", *p.path, p.type->name + "." + k, "'" + k + "' is read only: a scene file cannot set it");
         }
         for (auto& f : p.type->fields) {
             if (!f.sceneSettable || !f.set) continue;
-            auto it = p.desc->find(f.name);
-            if (it == p.desc->end()) continue;
-            curField_ = p.type->name + "." + f.name;
+            auto it = p.desc.find(f.name);
+            if (it == p.desc.end()) continue;
+            curField_.assign(p.type->name).append(".").append(f.name);
             f.set(p.comp, *it, ctx_);
         }
         if (p.type->checkNames) {
@@ -364,8 +375,8 @@ private:
     }
 
     void place(const Placement& p) {
-        const Json& desc = *p.desc;
-        const Json& t = desc["template"];
+        Json& desc = *p.desc;
+        const Json& t = *desc.find("template");
         std::string shownPath = p.parentPath + "/" + (desc.contains("name") && desc["name"].is_string()
                                                           ? desc["name"].get<std::string>()
                                                           : (t.is_string() ? t.get<std::string>() : "?"));
@@ -390,7 +401,7 @@ private:
         if (auto cs = desc.find("components"); cs != desc.end()) {
             if (!cs->is_array()) find("wrong-type", shownPath, "components", "expected a list of components");
             else
-                for (auto& c : *cs) addComponent(*copy, c, shownPath);
+                for (auto& c : *cs) addComponent(*copy, c, keepPath(shownPath));
         }
         if (auto ov = desc.find("overrides"); ov != desc.end()) applyOverrides(*copy, *ov, shownPath);
         for (size_t i = own; i < pendingTo_->size(); ++i) {
@@ -406,7 +417,7 @@ private:
     // {"PATH within the copy" or ".": {"active": ..., "rect": {...}, "components": [{"type": T, fields...}]}}:
     // the values given replace the template's; the n-th entry of a type changes the object's n-th
     // component of that type.
-    void applyOverrides(Object& copy, const Json& overrides, const std::string& copyPath) {
+    void applyOverrides(Object& copy, Json& overrides, const std::string& copyPath) {
         if (!overrides.is_object()) {
             find("wrong-type", copyPath, "overrides", "expected an object of overrides by path within the copy");
             return;
@@ -425,7 +436,7 @@ private:
                 find("broken-reference", copyPath, "overrides", "the copy has no object '" + rel + "'");
                 continue;
             }
-            const Json& o = it.value();
+            Json& o = it.value();
             if (!o.is_object()) {
                 find("wrong-type", path, "overrides", "an override is {\"active\", \"rect\", \"components\"}");
                 continue;
@@ -441,7 +452,8 @@ private:
                 continue;
             }
             std::map<std::string, int> seen;
-            for (auto& c : *cs) {
+            for (auto& desc : *cs) {
+                const Json& c = desc;
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                     find("wrong-type", path, "components", "a component override is {\"type\": \"Name\", fields...}");
                     continue;
@@ -464,7 +476,7 @@ private:
                     if (en->is_boolean()) comp->setEnabled(en->get<bool>());
                     else find("wrong-type", path, type + ".enabled", "expected true or false");
                 }
-                pendingTo_->push_back({comp, ti, &c, path, curFile_});
+                pendingTo_->push_back({comp, ti, std::move(desc), &keepPath(path), curFile_});
             }
         }
     }
@@ -494,9 +506,8 @@ private:
             soFar += "/" + names[k];
             Object* cur = from;
             if (cur->childCount() > kIndexedChildren) {
-                const std::vector<Object*>& named = childrenNamed(*cur, names[k]);
-                from = step(static_cast<int>(named.size()), [&named](int i) { return named[static_cast<size_t>(i)]; },
-                            names[k], soFar);
+                auto [named, n] = childrenNamed(*cur, names[k]);
+                from = step(static_cast<int>(n), [named = named](int i) { return named[i].second; }, names[k], soFar);
             } else {
                 from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
             }
@@ -507,20 +518,28 @@ private:
     // A wide object's children by name, in child order, so that a scene of many references into
     // it does not scan all of them for each; made anew when its children changed in number.
     static constexpr int kIndexedChildren = 16;
+    using NamedChild = std::pair<std::string, Object*>;
     struct ChildIndex {
         int count = -1;
-        std::unordered_map<std::string, std::vector<Object*>> byName;
+        std::vector<NamedChild> byName;  // by name, then in child order: one block for all
     };
-    const std::vector<Object*>& childrenNamed(const Object& parent, const std::string& name) {
+    // The children of that name: the first and how many.
+    std::pair<const NamedChild*, size_t> childrenNamed(const Object& parent, const std::string& name) {
         ChildIndex& index = childIndex_[&parent];
         if (index.count != parent.childCount()) {
-            index.byName.clear();
             index.count = parent.childCount();
-            for (int i = 0; i < index.count; ++i) index.byName[parent.child(i)->name()].push_back(parent.child(i));
+            index.byName.clear();
+            index.byName.reserve(static_cast<size_t>(index.count));
+            for (int i = 0; i < index.count; ++i) index.byName.emplace_back(parent.child(i)->name(), parent.child(i));
+            std::stable_sort(index.byName.begin(), index.byName.end(),
+                             [](const NamedChild& a, const NamedChild& b) { return a.first < b.first; });
         }
-        static const std::vector<Object*> none;
-        auto it = index.byName.find(name);
-        return it == index.byName.end() ? none : it->second;
+        struct ByName {
+            bool operator()(const NamedChild& a, const std::string& b) const { return a.first < b; }
+            bool operator()(const std::string& a, const NamedChild& b) const { return a < b.first; }
+        };
+        auto [lo, hi] = std::equal_range(index.byName.begin(), index.byName.end(), name, ByName{});
+        return {index.byName.data() + (lo - index.byName.begin()), static_cast<size_t>(hi - lo)};
     }
     std::unordered_map<const Object*, ChildIndex> childIndex_;
 
@@ -564,25 +583,27 @@ private:
     std::vector<Object*> roots_;  // the file's root objects, in order
     std::map<std::string, Object*> templates_;
     std::vector<Pending> mainPending_, templatePending_, copyPending_;
+    std::deque<std::string> paths_;  // the pending entries' paths; a deque keeps them in place
     std::vector<Pending>* pendingTo_ = &mainPending_;
     std::vector<Placement> placements_;
 };
 
-void runLoader(Engine& e, Scene* scene, const Json& doc, const Assets& assets, const std::string& file,
-               const std::string& templatesDir, std::vector<SceneFinding>& out) {
+// `doc` is used up; `templateNames` are those its text may use.
+void runLoader(Engine& e, Scene* scene, Json& doc, std::set<std::string> templateNames, const Assets& assets,
+               const std::string& file, const std::string& templatesDir, std::vector<SceneFinding>& out) {
     try {
-        Loader(e, scene, assets, file, templatesDir, out).run(doc);
+        Loader(e, scene, assets, file, templatesDir, out).run(doc, std::move(templateNames));
     } catch (const std::exception& ex) {
         out.push_back({file, "", "", std::string("cannot be read: ") + ex.what(), "structure"});
     }
 }
 
 // The dry run builds detached objects; they need an engine to exist, not to run.
-void dryRun(const Json& doc, const Assets& assets, const std::string& file, const std::string& templatesDir,
-            std::vector<SceneFinding>& out) {
+void dryRun(Json& doc, std::set<std::string> templateNames, const Assets& assets, const std::string& file,
+            const std::string& templatesDir, std::vector<SceneFinding>& out) {
     std::unique_ptr<Engine> scratch;
     if (!Engine::currentOrNull()) scratch = std::make_unique<Engine>();
-    runLoader(Engine::current(), nullptr, doc, assets, file, templatesDir, out);
+    runLoader(Engine::current(), nullptr, doc, std::move(templateNames), assets, file, templatesDir, out);
 }
 
 // A scene's templates folder is beside it; a text with no folder in its name has none.
@@ -595,8 +616,9 @@ std::vector<SceneFinding> validateText(const std::string& text, const std::strin
                                        const Assets& assets) {
     std::vector<SceneFinding> out;
     Json doc;
-    if (!parseScene(text, fileName, &doc, out)) return out;
-    dryRun(doc, assets, fileName, templatesDir, out);
+    std::set<std::string> templateNames;
+    if (!parseScene(text, fileName, &doc, out, templateNames)) return out;
+    dryRun(doc, std::move(templateNames), assets, fileName, templatesDir, out);
     return out;
 }
 
@@ -618,10 +640,11 @@ std::vector<SceneFinding> validateTemplateFile(const std::string& path, const As
     if (!readFile(path, &text)) return {{path, "", "", "cannot be opened", "syntax"}};
     std::vector<SceneFinding> out;
     Json object;
-    if (!parseScene(text, path, &object, out)) return out;
+    std::set<std::string> templateNames;
+    if (!parseScene(text, path, &object, out, templateNames)) return out;
     Json doc = {{"templates", {{fs::path(path).stem().string(), std::move(object)}}}};
     fs::path dir = fs::path(path).parent_path();
-    dryRun(doc, assets, path, dir.empty() ? "." : dir.string(), out);
+    dryRun(doc, std::move(templateNames), assets, path, dir.empty() ? "." : dir.string(), out);
     return out;
 }
 
@@ -635,10 +658,11 @@ bool buildSceneFromText(Engine& e, Scene& scene, const std::string& text, const 
         return false;
     }
     Json doc;
-    if (!parseScene(text, fileName, &doc, out)) return false;
+    std::set<std::string> templateNames;
+    if (!parseScene(text, fileName, &doc, out, templateNames)) return false;
     // Built straight into the staging scene, which activates nothing: a file with findings is
     // dropped whole by the engine when the builder answers false, as if it had been checked first.
-    runLoader(e, &scene, doc, assets, fileName, templatesBeside(fileName), out);
+    runLoader(e, &scene, doc, std::move(templateNames), assets, fileName, templatesBeside(fileName), out);
     return out.size() == before;
 }
 

@@ -501,7 +501,7 @@ TEST_F(RendererTest, OnlyLargeFullyOpaqueQuadsDrawWithoutBlending) {
 TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSprites) {
     renderer.setAtlas(atlasWithSolid());
     image("Bg", "solid", {0, 0}, {1920, 1080});
-    image("Over", "a1", {0, 0}, {100, 100});
+    image("Over", "a1", {930, 0}, {100, 100});  // partly beyond the second background: not hidden
     image("Bg2", "solid", {0, 0}, {1800, 1000});  // above the sprite: must not join the first background
     draw();
     ASSERT_EQ(draws().size(), 3u);
@@ -509,12 +509,16 @@ TEST_F(RendererTest, OpaqueBackgroundsSampleInsideTheirRegionAndStayUnderLaterSp
     EXPECT_FALSE(draws()[1].opaque);
     EXPECT_TRUE(draws()[2].opaque);
     EXPECT_EQ(draws()[0].texture, draws()[1].texture);
-    // Half a texel in from the region's edges (32 .. 48 of 64), so filtering reads no padding.
-    auto& v = draws()[0].vertices;
-    EXPECT_FLOAT_EQ(v[0].u, 32.5f / 64);
-    EXPECT_FLOAT_EQ(v[0].v, 47.5f / 64);
-    EXPECT_FLOAT_EQ(v[2].u, 47.5f / 64);
-    EXPECT_FLOAT_EQ(v[2].v, 32.5f / 64);
+    // Half a texel in from the region's edges (32 .. 48 of 64), so filtering reads no padding (at
+    // the canvas's corners: what the second background hides is cut out of the first).
+    int corners = 0;
+    for (auto& v : draws()[0].vertices) {
+        if (std::abs(v.x) != 960 || std::abs(v.y) != 540) continue;
+        ++corners;
+        EXPECT_FLOAT_EQ(v.u, v.x < 0 ? 32.5f / 64 : 47.5f / 64);
+        EXPECT_FLOAT_EQ(v.v, v.y < 0 ? 47.5f / 64 : 32.5f / 64);
+    }
+    EXPECT_GE(corners, 4);
 }
 
 TEST_F(RendererTest, AnOpaqueQuadOverTheWholeCanvasLeavesOutWhatItHides) {
@@ -529,9 +533,10 @@ TEST_F(RendererTest, AnOpaqueQuadOverTheWholeCanvasLeavesOutWhatItHides) {
         {"opaque over the canvas", 1, 0, {1920, 1080}, false, true},
         {"larger than the canvas", 1, 0, {2400, 1400}, false, true},
         {"translucent", 0.9f, 0, {1920, 1080}, false, false},
-        {"a little short of the canvas", 1, 0, {1900, 1080}, false, false},
+        // Not over the canvas, but its opaque rectangle still hides the sprite under it whole.
+        {"a little short of the canvas", 1, 0, {1900, 1080}, false, true},
         {"rotated, its bounds over the canvas", 1, 10, {2400, 1400}, false, false},
-        {"inside a mask", 1, 0, {1920, 1080}, true, false},
+        {"inside a mask", 1, 0, {1920, 1080}, true, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,6 +123,25 @@ TEST_F(SceneTemplateTest, AReferenceToATemplateFileBuildsItForCode) {
     EXPECT_EQ(copy->getComponent<Probe>()->target.get(), copy->findChild("Icon"));
 }
 
+// A template file named only inside another template file is read too; a copy placed into an object
+// of many children after a reference had looked among them is found by the next reference.
+TEST_F(SceneTemplateTest, TemplatesNamedByTemplatesAndCopiesPlacedAmongManyChildrenAreFound) {
+    write("templates/Ref.json", R"({"name": "Ref", "components": [{"type": "Probe", "target": "/W/C5", "itemTemplate": "#Tile"}]})");
+    std::string wide;
+    for (int i = 0; i < 20; ++i) wide += R"({"name": "C)" + std::to_string(i) + R"("},)";
+    auto f = load(R"({"objects": [{"name": "W", "children": [)" + wide + R"({"template": "Tile", "name": "Copy"}]},
+        {"name": "A", "components": [{"type": "Probe", "target": "/W/Copy/Icon", "itemTemplate": "#Ref"}]}]})");
+    ASSERT_TRUE(f.empty()) << describe(f[0]);
+    Probe* a = probes("/A")[0];
+    ASSERT_NE(at("/W/Copy"), nullptr);
+    EXPECT_EQ(a->target.get(), at("/W/Copy")->findChild("Icon"));
+    ASSERT_NE(a->itemTemplate.get(), nullptr);
+    Probe* ref = a->itemTemplate->getComponent<Probe>();
+    EXPECT_EQ(ref->target.get(), at("/W/C5"));
+    ASSERT_NE(ref->itemTemplate.get(), nullptr);
+    EXPECT_EQ(ref->itemTemplate->name(), "Tile");
+}
+
 struct OverrideFault {
     const char* label;
     const char* copy;  // the copy "B" in /Row

@@ -278,6 +278,10 @@ bool GlesBackend::covers(const RenderVertex* v, int quads) const {
     return false;
 }
 
+void GlesBackend::frameIsCovered() {
+    if (clearPending_ && profile_.leaveOutCoveredClear && viewportIsDrawable_) clearPending_ = false;
+}
+
 void GlesBackend::clearUnlessCovered(const RenderVertex* v, int quads, bool blend) {
     if (!clearPending_) return;
     if (!blend && covers(v, quads)) {

@@ -55,6 +55,7 @@ public:
     void drawOpaqueQuads(TextureId t, const RenderVertex* vertices, int quadCount) override;
     void drawSolidQuads(const RenderVertex* vertices, int quadCount, bool opaque) override;
     void setFrameVertices(const RenderVertex* vertices, int quadCount) override;
+    void frameIsCovered() override;
     void endFrame() override { clearNow(); }
 
     // The drawable's pixels as drawn so far (rows top to bottom).
