@@ -82,6 +82,41 @@ async function slowLoads(browser, url) {
   return result;
 }
 
+// The main thread's tasks from the first paint until 3 s after the first frame, at 4x CPU (a
+// DevTools trace, 844 x 390 at ratio 3): the longest, and those over 50 ms with their blocking
+// time (what is over 50 ms), as Lighthouse counts it. A phone's first visit: no cache.
+async function startupTasks(browser, url) {
+  const result = { longestMs: [], over50: [], blockingMs: [] };
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slow4G.cpu });
+    const events = [];
+    cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
+    const done = new Promise((r) => cdp.once("Tracing.tracingComplete", r));
+    await cdp.send("Tracing.start", { categories: "devtools.timeline,disabled-by-default-devtools.timeline", transferMode: "ReportEvents" });
+    await page.goto(url + "index.html?seed=1");
+    await page.waitForFunction(() => window.jellyFirstFrameMs !== undefined, null, { timeout: 120000 });
+    await page.waitForTimeout(3000);
+    await cdp.send("Tracing.end");
+    await done;
+    await context.close();
+    const main = events.find((e) => e.name === "thread_name" && e.args.name === "CrRendererMain" &&
+                             events.some((x) => x.pid === e.pid && x.name === "firstContentfulPaint"));
+    const paint = events.find((e) => e.name === "firstContentfulPaint" && e.pid === (main || {}).pid);
+    if (!main || !paint) throw new Error("no first paint in the trace");
+    const tasks = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.name === "RunTask" && e.ph === "X" && e.ts >= paint.ts)
+      .map((e) => e.dur / 1000);
+    const long = tasks.filter((d) => d > 50);
+    result.longestMs.push(Math.max(0, ...tasks));
+    result.over50.push(long.length);
+    result.blockingMs.push(long.reduce((n, d) => n + d - 50, 0));
+  }
+  for (const k of ["longestMs", "over50", "blockingMs"]) result[k + "Median"] = median(result[k]);
+  return result;
+}
+
 // Frames a second of the live stream at ratio 3, 844 x 390, software WebGL (SwiftShader).
 async function liveStreamFps(browser, url) {
   const result = { fps: [] };
@@ -229,6 +264,7 @@ function sceneLine(build) {
     const browser = await h.launch();
     try {
       result.slow4G = await slowLoads(browser, server.url);
+      result.startup = await startupTasks(browser, server.url);
       result.live = await liveStreamFps(browser, server.url);
       result.updates = await updates(browser);
     } finally {

@@ -72,6 +72,10 @@ for b in "$bin" "$peer"; do
 done
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 peer=$(cd "$(dirname "$peer")" && pwd)/$(basename "$peer")
+# A binary just linked has its pages dirty in the page cache until they are written back, and
+# smaps counts them as Private_Dirty of the process that maps them: written out first, they count
+# as what they are for a game installed on disk, clean file pages.
+sync "$bin" "$peer" 2>/dev/null || sync
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 xvfb-run -a -s "-screen 0 3840x720x24" sh "$0" --inner "$bin" "$peer" "$out" "$root"

@@ -8,8 +8,8 @@
 //
 // Fill is what software GL pays for, so a sprite the atlas build measured is drawn as its mesh (the
 // polygons outside which it is transparent), and what lies under the opaque rectangles of a later
-// sprite is cut out of the quads drawn before it (axis-aligned ones; others only when hidden whole),
-// at pixel boundaries inside the opaque part, so the picture stays the same.
+// sprite is cut out of the quads drawn before it (into rectangles, or convex polygons for turned
+// quads and mesh fans), at pixel boundaries inside the opaque part, so the picture stays the same.
 #pragma once
 
 #include <array>
@@ -221,6 +221,13 @@ private:
     std::vector<Rect> hideRects_;
     std::vector<std::pair<int, int>> hiders_;
     std::vector<RenderVertex> cutVertices_;
+    struct CutScratch {
+        std::vector<int> firstOf, kept, pieceStart;
+        std::vector<PixelRect> clipOf;
+        std::vector<char> stencilled;
+        std::vector<Rect> hiding;
+        std::vector<RenderVertex> pieces;
+    } cut_;
     std::vector<Vec2> hiderCorners_;
     SpriteListener* listener_ = nullptr;
 };

@@ -301,6 +301,54 @@ int subtract(const Piece& p, const Rect& r, Piece* out) {
     return n;
 }
 
+// A convex polygon, world units.
+struct Poly {
+    static constexpr int kMax = 12;
+    Vec2 p[kMax];
+    int n = 0;
+};
+
+// The part of a convex polygon where a * x + b * y <= c.
+Poly clipHalf(const Poly& in, float a, float b, float c) {
+    Poly out;
+    for (int i = 0; i < in.n && out.n < Poly::kMax - 1; ++i) {
+        const Vec2 &p = in.p[i], &q = in.p[(i + 1) % in.n];
+        float fp = a * p.x + b * p.y - c, fq = a * q.x + b * q.y - c;
+        if (fp <= 0) out.p[out.n++] = p;
+        if ((fp < 0 && fq > 0) || (fp > 0 && fq < 0)) {
+            float t = fp / (fp - fq);
+            // On an axis-aligned line the crossing lies exactly on it.
+            Vec2 x{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+            if (a != 0 && b == 0) x.x = c / a;
+            if (b != 0 && a == 0) x.y = c / b;
+            out.p[out.n++] = x;
+        }
+    }
+    return out;
+}
+
+double polyArea(const Poly& p) {
+    double twice = 0;
+    for (int i = 0; i < p.n; ++i) {
+        const Vec2 &a = p.p[i], &b = p.p[(i + 1) % p.n];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return std::abs(twice) / 2;
+}
+
+// The parts of a convex polygon outside `r` (below, above, then left and right of it).
+int subtractPoly(const Poly& p, const Rect& r, Poly* out) {
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    Poly parts[4] = {clipHalf(p, 0, 1, y0), clipHalf(p, 0, -1, -y1), {}, {}};
+    Poly band = clipHalf(clipHalf(p, 0, -1, -y0), 0, 1, y1);
+    parts[2] = clipHalf(band, 1, 0, x0);
+    parts[3] = clipHalf(band, -1, 0, -x1);
+    int n = 0;
+    for (auto& part : parts)
+        if (part.n >= 3 && polyArea(part) > 1e-6) out[n++] = part;
+    return n;
+}
+
 }  // namespace
 
 void Renderer::cutHidden() {
@@ -309,9 +357,13 @@ void Renderer::cutHidden() {
     // Each hider takes effect where its sprite's first quad is drawn: batching keeps the order of
     // quads that overlap, so what is drawn before that quad and overlaps the rectangles was drawn
     // before the sprite, and nothing drawn after the sprite comes before it.
-    std::vector<int> firstOf(hiders_.size(), -1);
-    std::vector<PixelRect> clipOf(commands_.size());
-    std::vector<bool> stencilled(commands_.size(), false);
+    CutScratch& k = cut_;  // kept from frame to frame: the cut allocates nothing once warm
+    std::vector<int>& firstOf = k.firstOf;
+    std::vector<PixelRect>& clipOf = k.clipOf;
+    std::vector<char>& stencilled = k.stencilled;
+    firstOf.assign(hiders_.size(), -1);
+    clipOf.assign(commands_.size(), PixelRect{});
+    stencilled.assign(commands_.size(), 0);
     PixelRect clip = box_.viewport;
     int depth = 0;
     for (size_t ci = 0; ci < commands_.size(); ++ci) {
@@ -348,11 +400,16 @@ void Renderer::cutHidden() {
     }
 
     // From the last draw back: each quad loses what the hiders seen so far cover, then adds its own.
-    std::vector<Rect> hiding;  // world units, on drawable pixel boundaries inside the opaque part
-    std::vector<int> kept(quads, -1);  // -1: as it was; else the count of its pieces in `pieces`
-    std::vector<int> pieceStart(quads, 0);
-    std::vector<RenderVertex> pieces;
+    std::vector<Rect>& hiding = k.hiding;  // world units, on drawable pixel boundaries inside the opaque part
+    std::vector<int>& kept = k.kept;       // -1: as it was; else the count of its pieces in `pieces`
+    std::vector<int>& pieceStart = k.pieceStart;
+    std::vector<RenderVertex>& pieces = k.pieces;
+    hiding.clear();
+    kept.assign(quads, -1);
+    pieceStart.assign(quads, 0);
+    pieces.clear();
     Piece work[2][kMaxPieces + 4];
+    Poly polys[2][kMaxPieces + 4];
     for (size_t ci = commands_.size(); ci-- > 0;) {
         const Command& c = commands_[ci];
         if (c.kind != Command::Draw) continue;
@@ -364,6 +421,16 @@ void Renderer::cutHidden() {
             int n = 1, cur = 0;
             work[0][0] = {x0, y0, x1, y1};
             bool touched = false, whole = false;
+            // A quad of another shape is cut as polygons.
+            Poly* pw[2] = {polys[0], polys[1]};
+            if (!rect) {
+                pw[0][0].n = 0;
+                for (int i = 0; i < 4; ++i)
+                    if (pw[0][0].n == 0 || v[i].x != pw[0][0].p[pw[0][0].n - 1].x || v[i].y != pw[0][0].p[pw[0][0].n - 1].y)
+                        pw[0][0].p[pw[0][0].n++] = {v[i].x, v[i].y};
+                if (pw[0][0].n > 1 && pw[0][0].p[0].x == pw[0][0].p[pw[0][0].n - 1].x && pw[0][0].p[0].y == pw[0][0].p[pw[0][0].n - 1].y)
+                    --pw[0][0].n;
+            }
             // The largest hiders first: when the pieces would grow too many, the cut so far stands.
             for (const Rect& r : hiding) {
                 if (r.x >= x1 || r.x + r.width <= x0 || r.y >= y1 || r.y + r.height <= y0) continue;
@@ -371,9 +438,13 @@ void Renderer::cutHidden() {
                     whole = true;
                     break;
                 }
-                if (!rect) continue;  // a turned quad goes only when hidden whole
                 int m = 0;
-                for (int i = 0; i < n && m <= kMaxPieces; ++i) m += subtract(work[cur][i], r, &work[1 - cur][m]);
+                if (rect) {
+                    for (int i = 0; i < n && m <= kMaxPieces; ++i) m += subtract(work[cur][i], r, &work[1 - cur][m]);
+                } else {
+                    if (pw[0][0].n < 3) break;
+                    for (int i = 0; i < n && m <= kMaxPieces; ++i) m += subtractPoly(pw[cur][i], r, &pw[1 - cur][m]);
+                }
                 if (m > kMaxPieces) continue;
                 touched = true;
                 cur = 1 - cur;
@@ -383,6 +454,38 @@ void Renderer::cutHidden() {
             size_t qi = static_cast<size_t>(q);
             if (whole || (touched && n == 0)) {
                 kept[qi] = 0;
+            } else if (touched && !rect) {
+                // Texture coordinates are affine in the position (a quad is a sprite, a part of
+                // one, or a mesh polygon's fan, each through an affine map): from its larger
+                // triangle; corners it kept keep theirs.
+                const RenderVertex *a = v, *b = v + 1, *d = v + 2;
+                auto twice = [](const RenderVertex* p, const RenderVertex* q, const RenderVertex* r) {
+                    return (q->x - p->x) * (r->y - p->y) - (q->y - p->y) * (r->x - p->x);
+                };
+                if (std::abs(twice(v, v + 2, v + 3)) > std::abs(twice(v, v + 1, v + 2))) b = v + 2, d = v + 3;
+                float det = twice(a, b, d);
+                auto at = [&](Vec2 p) {
+                    for (int i = 0; i < 4; ++i)
+                        if (v[i].x == p.x && v[i].y == p.y) return v[i];
+                    float s = ((p.x - a->x) * (d->y - a->y) - (p.y - a->y) * (d->x - a->x)) / det;
+                    float t = ((b->x - a->x) * (p.y - a->y) - (b->y - a->y) * (p.x - a->x)) / det;
+                    return RenderVertex{p.x, p.y, a->u + s * (b->u - a->u) + t * (d->u - a->u),
+                                        a->v + s * (b->v - a->v) + t * (d->v - a->v), v[0].rgba};
+                };
+                pieceStart[qi] = static_cast<int>(pieces.size() / 4);
+                int made = 0;
+                for (int i = 0; i < n; ++i) {
+                    const Poly& p = pw[cur][i];
+                    for (int j = 1; j + 1 < p.n; j += 2) {  // a fan, as addPolygon makes them
+                        int last = std::min(j + 2, p.n - 1);
+                        pieces.push_back(at(p.p[0]));
+                        pieces.push_back(at(p.p[j]));
+                        pieces.push_back(at(p.p[j + 1]));
+                        pieces.push_back(at(p.p[last]));
+                        ++made;
+                    }
+                }
+                kept[qi] = made;
             } else if (touched) {
                 // Texture coordinates from the corners (the quad is a rectangle with an affine map).
                 const RenderVertex *c00 = v, *c10 = v, *c01 = v, *c11 = v;
@@ -409,17 +512,17 @@ void Renderer::cutHidden() {
             }
             int h = frameHiders_[qi];
             if (h < 0 || firstOf[static_cast<size_t>(h)] != q || stencilled[ci]) continue;
-            const PixelRect& k = clipOf[ci];
+            const PixelRect& clip = clipOf[ci];
             auto [first, count] = hiders_[static_cast<size_t>(h)];
             for (int i = first; i < first + count; ++i) {
                 const Rect& r = hideRects_[static_cast<size_t>(i)];
                 // Drawable pixels whose centres lie inside the rectangle, within the clip: cut at
                 // their edges, no pixel centre is near a cut.
                 Vec2 a = box_.worldToPixel(r.min()), b = box_.worldToPixel(r.max());
-                float px0 = std::max(std::ceil(std::min(a.x, b.x) - 0.5f), static_cast<float>(k.x));
-                float py0 = std::max(std::ceil(std::min(a.y, b.y) - 0.5f), static_cast<float>(k.y));
-                float px1 = std::min(std::floor(std::max(a.x, b.x) + 0.5f), static_cast<float>(k.x + k.w));
-                float py1 = std::min(std::floor(std::max(a.y, b.y) + 0.5f), static_cast<float>(k.y + k.h));
+                float px0 = std::max(std::ceil(std::min(a.x, b.x) - 0.5f), static_cast<float>(clip.x));
+                float py0 = std::max(std::ceil(std::min(a.y, b.y) - 0.5f), static_cast<float>(clip.y));
+                float px1 = std::min(std::floor(std::max(a.x, b.x) + 0.5f), static_cast<float>(clip.x + clip.w));
+                float py1 = std::min(std::floor(std::max(a.y, b.y) + 0.5f), static_cast<float>(clip.y + clip.h));
                 if (px1 - px0 < 1 || py1 - py0 < 1) continue;
                 Vec2 wa = box_.glPixelToWorld({px0, py0}), wb = box_.glPixelToWorld({px1, py1});
                 Rect w{std::min(wa.x, wb.x), std::min(wa.y, wb.y), std::abs(wb.x - wa.x), std::abs(wb.y - wa.y)};

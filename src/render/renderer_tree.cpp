@@ -63,10 +63,10 @@ bool insideOpaque(const SpriteRegion& r, const SpriteRegion::Polygon& p) {
 
 // A region's mesh polygons through `place`, with their texture coordinates on a page W x H.
 template <class Place, class Add>
-void eachMeshPolygon(const SpriteRegion& r, float W, float H, const Place& place, const Add& add) {
+void eachMeshPolygon(const SpriteAtlas& atlas, const SpriteRegion& r, float W, float H, const Place& place, const Add& add) {
     Vec2 c[SpriteRegion::kMeshCorners];
     float uv[2 * SpriteRegion::kMeshCorners];
-    for (const auto& p : r.mesh) {
+    atlas.forEachPolygon(r, [&](const SpriteRegion::Polygon& p) {
         for (int i = 0; i < p.n; ++i) {
             float x = p.xy[static_cast<size_t>(2 * i)], y = p.xy[static_cast<size_t>(2 * i + 1)];
             c[i] = place(x, y);
@@ -74,7 +74,7 @@ void eachMeshPolygon(const SpriteRegion& r, float W, float H, const Place& place
             uv[2 * i + 1] = (static_cast<float>(r.y) + y) / H;
         }
         add(p, c, uv);
-    }
+    });
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void Renderer::drawImage(const Object& o, const Image& img, float alpha) {
         hider = addHider(hiderCorners_.data(), static_cast<int>(hiderCorners_.size() / 4));
     const auto& page = atlas_->pages()[static_cast<size_t>(r->page)].image;
     if (r->hasMesh) {
-        eachMeshPolygon(*r, static_cast<float>(page.width), static_cast<float>(page.height), place,
+        eachMeshPolygon(*atlas_, *r, static_cast<float>(page.width), static_cast<float>(page.height), place,
                         [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
                             addPolygon(t.id, c, uv, p.n, rgba, false, hider);
                         });
@@ -220,7 +220,7 @@ void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const 
         }
     if (!meshed) return;
     // Each cell as its mesh polygon; one inside the opaque part draws without blending.
-    eachMeshPolygon(r, W, H, place, [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
+    eachMeshPolygon(*atlas_, r, W, H, place, [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
         // A cell squeezed to nothing (its borders wider than the rectangle) is left out, as above.
         float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
         for (int i = 1; i < p.n; ++i) x0 = std::min(x0, c[i].x), x1 = std::max(x1, c[i].x), y0 = std::min(y0, c[i].y), y1 = std::max(y1, c[i].y);
@@ -300,7 +300,7 @@ void Renderer::drawSkeleton(const Object& o, const SkeletonView& v, float alpha)
             int hider = -1;
             if ((rgba >> 24) == 255 && opaqueCorners(*r, place, hiderCorners_) > 0)
                 hider = addHider(hiderCorners_.data(), static_cast<int>(hiderCorners_.size() / 4));
-            eachMeshPolygon(*r, static_cast<float>(page.width), static_cast<float>(page.height), place,
+            eachMeshPolygon(*atlas_, *r, static_cast<float>(page.width), static_cast<float>(page.height), place,
                             [&](const SpriteRegion::Polygon& p, const Vec2* pc, const float* uv) {
                                 addPolygon(t.id, pc, uv, p.n, rgba, false, hider);
                             });

@@ -43,8 +43,9 @@ bool SpriteAtlas::loadDir(const std::string& dir, std::vector<std::string>* erro
 namespace {
 
 // The atlas build's "mesh" and "opaque" of a sprite, checked: each polygon convex, of 3 to
-// kMeshCorners corners, inside the region; each rectangle inside it.
-bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::string* bad) {
+// kMeshCorners corners of whole pixels, inside the region; at most three rectangles, inside it.
+// The polygons go to the end of `mesh`, r.meshFirst where they start.
+bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::vector<int16_t>& mesh, std::string* bad) {
     if (s.contains("mesh")) {
         const auto& m = s["mesh"];
         if (!m.is_array()) return *bad = "a bad mesh", false;
@@ -54,8 +55,8 @@ bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::string* bad) {
                 return *bad = "a mesh polygon of other than 3 to 8 corners", false;
             p.n = static_cast<int>(poly.size() / 2);
             for (size_t i = 0; i < poly.size(); ++i) {
-                if (!poly[i].is_number()) return *bad = "a bad mesh polygon", false;
-                float v = poly[i].get<float>();
+                if (!poly[i].is_number_integer()) return *bad = "a bad mesh polygon", false;
+                float v = static_cast<float>(poly[i].get<int>());
                 if (!(v >= 0 && v <= static_cast<float>(i % 2 ? r.h : r.w))) return *bad = "a mesh polygon outside its rect", false;
                 p.xy[i] = v;
             }
@@ -68,7 +69,9 @@ bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::string* bad) {
                 if (sg && sign && sg != sign) return *bad = "a mesh polygon that is not convex", false;
                 if (sg) sign = sg;
             }
-            r.mesh.push_back(p);
+            if (r.meshPolygons++ == 0) r.meshFirst = static_cast<int>(mesh.size());
+            mesh.push_back(static_cast<int16_t>(p.n));
+            for (size_t i = 0; i < static_cast<size_t>(2 * p.n); ++i) mesh.push_back(static_cast<int16_t>(p.xy[i]));
         }
         r.hasMesh = true;
     }
@@ -81,7 +84,7 @@ bool readMeasures(const nlohmann::json& s, SpriteRegion& r, std::string* bad) {
             for (size_t i = 0; ok && i < 4; ++i) ok = v[i].is_number_integer() && (q[i] = v[i].get<int>(), true);
             if (!ok || q[0] < 0 || q[1] < 0 || q[2] <= 0 || q[3] <= 0 || q[0] + q[2] > r.w || q[1] + q[3] > r.h)
                 return *bad = "an opaque rect outside its rect", false;
-            r.opaqueRects.push_back(q);
+            if (!r.opaqueRects.push_back(q)) return *bad = "more than three opaque rects", false;
         }
     }
     return true;
@@ -122,6 +125,7 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
         p.hasWhite = true;
     }
     std::vector<std::pair<std::string, SpriteRegion>> regions;
+    std::vector<int16_t> mesh;
     int page = static_cast<int>(pages_.size());
     if (j.contains("sprites") && j["sprites"].is_object()) {
         for (auto& [name, s] : j["sprites"].items()) {
@@ -133,12 +137,18 @@ bool SpriteAtlas::loadPage(const std::string& jsonPath, std::string* error) {
             r.x = rc[0], r.y = rc[1], r.w = rc[2], r.h = rc[3];
             if (s.contains("border") && !rect4(s["border"], r.border)) return fail("sprite '" + name + "' has a bad border");
             std::string bad;
-            if (!readMeasures(s, r, &bad)) return fail("sprite '" + name + "' has " + bad);
+            if (!readMeasures(s, r, mesh, &bad)) return fail("sprite '" + name + "' has " + bad);
             regions.emplace_back(name, r);
         }
     }
+    j = nlohmann::json();  // its parts freed before the lasting ones are made
     pages_.push_back(std::move(p));
-    for (auto& [n, r] : regions) sprites_[n] = r;
+    int base = static_cast<int>(meshData_.size());
+    meshData_.insert(meshData_.end(), mesh.begin(), mesh.end());
+    for (auto& [n, r] : regions) {
+        if (r.meshPolygons) r.meshFirst += base;
+        sprites_[n] = r;
+    }
     if (!deferPixels) measureRegions(page);
     return true;
 }
@@ -405,6 +415,16 @@ int SpriteAtlas::addPage(std::string name, ImageRgba image) {
     p.image = std::move(image);
     pages_.push_back(std::move(p));
     return static_cast<int>(pages_.size()) - 1;
+}
+
+void SpriteAtlas::setMesh(SpriteRegion& r, const std::vector<SpriteRegion::Polygon>& polygons) {
+    r.hasMesh = true;
+    r.meshFirst = static_cast<int>(meshData_.size());
+    r.meshPolygons = static_cast<int>(polygons.size());
+    for (const auto& p : polygons) {
+        meshData_.push_back(static_cast<int16_t>(p.n));
+        for (size_t i = 0; i < static_cast<size_t>(2 * p.n); ++i) meshData_.push_back(static_cast<int16_t>(p.xy[i]));
+    }
 }
 
 void SpriteAtlas::setWhite(int page, int x, int y, int w, int h) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,17 +29,31 @@ struct SpriteRegion {
     // Transparent margins (left, bottom, right, top, in pixels) outside the drawn pixels plus one
     // pixel of filtering: drawing only what is inside them looks the same and fills less.
     int trim[4] = {0, 0, 0, 0};
-    // Drawing only these (at most kMeshCorners corners each) looks the same as the whole region;
-    // with hasMesh and none, nothing of it shows.
+    // Drawing only its mesh polygons (at most kMeshCorners corners each, SpriteAtlas::forEachPolygon)
+    // looks the same as drawing the whole region; with hasMesh and none, nothing of it shows.
     static constexpr int kMeshCorners = 8;
     struct Polygon {
         std::array<float, 2 * kMeshCorners> xy{};
         int n = 0;
     };
-    std::vector<Polygon> mesh{};
     bool hasMesh = false;
+    int meshFirst = 0, meshPolygons = 0;  // where in the atlas's mesh data
     // Rectangles [x, y, w, h] of region pixels from its top-left that hold only alpha 255.
-    std::vector<std::array<int, 4>> opaqueRects{};
+    struct OpaqueRects {
+        static constexpr int kMax = 3;
+        std::array<std::array<int16_t, 4>, kMax> rects{};
+        int n = 0;
+        bool push_back(const std::array<int, 4>& r) {
+            if (n == kMax) return false;
+            for (size_t i = 0; i < 4; ++i) rects[static_cast<size_t>(n)][i] = static_cast<int16_t>(r[i]);
+            ++n;
+            return true;
+        }
+        const std::array<int16_t, 4>* begin() const { return rects.data(); }
+        const std::array<int16_t, 4>* end() const { return rects.data() + n; }
+        size_t size() const { return static_cast<size_t>(n); }
+    };
+    OpaqueRects opaqueRects{};
     bool trimmed() const { return trim[0] || trim[1] || trim[2] || trim[3]; }
     bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
 };
@@ -81,6 +96,18 @@ public:
     int addPage(std::string name, ImageRgba image);
     void setWhite(int page, int x, int y, int w, int h);
     void addSprite(const std::string& name, const SpriteRegion& r) { sprites_[name] = r; }
+    // Gives r these mesh polygons (in-memory regions: a page's JSON gives its own).
+    void setMesh(SpriteRegion& r, const std::vector<SpriteRegion::Polygon>& polygons);
+    template <class F>
+    void forEachPolygon(const SpriteRegion& r, F&& f) const {
+        size_t at = static_cast<size_t>(r.meshFirst);
+        for (int k = 0; k < r.meshPolygons && at < meshData_.size(); ++k) {
+            SpriteRegion::Polygon p;
+            p.n = meshData_[at++];
+            for (size_t i = 0; i < static_cast<size_t>(2 * p.n); ++i) p.xy[i] = meshData_[at++];
+            f(static_cast<const SpriteRegion::Polygon&>(p));
+        }
+    }
     // Whether every pixel of the rectangle on a page has full alpha (false outside the page).
     bool isOpaque(int page, int x, int y, int w, int h) const;
     // Sets r.trim from the page's pixels: the margins that hold only alpha 0 (none when all do).
@@ -105,6 +132,9 @@ private:
     bool streamPage(int page, std::string* error, const ImageBand& band);
     std::vector<Page> pages_;
     std::map<std::string, SpriteRegion> sprites_;
+    // Every region's mesh: each polygon its corner count, then x and y of each corner. One store,
+    // made once a page's JSON is gone, so that its many small parts leave no holes in the heap.
+    std::vector<int16_t> meshData_;
 };
 
 }  // namespace jl

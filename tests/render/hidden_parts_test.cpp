@@ -36,8 +36,7 @@ std::shared_ptr<SpriteAtlas> hidingAtlas() {
     float xy[] = {4, 0, 12, 0, 16, 4, 16, 12, 12, 16, 4, 16, 0, 12, 0, 4};
     std::copy(std::begin(xy), std::end(xy), p.xy.begin());
     p.n = 8;
-    octo.mesh.push_back(p);
-    octo.hasMesh = true;
+    atlas->setMesh(octo, {p});
     atlas->addSprite("octo", octo);
     SpriteRegion blank{0, 32, 0, 16, 16};
     blank.hasMesh = true;  // nothing drawn in it
@@ -170,6 +169,26 @@ TEST_F(HiddenParts, PiecesKeepEachPixelsTexelsAndCutAtPixelEdges) {
     }
 }
 
+TEST_F(HiddenParts, TurnedQuadsAreCutAsPolygonsThatKeepTheirTexels) {
+    Object* under = image("Under", "under", {0, 0}, {400, 400});
+    under->rect().setLocalRotation(45);
+    // What the card hides, 240 x 240, lies inside the turned square.
+    image("Card", "card", {0, 0}, {320, 320});
+    draw();
+    EXPECT_NEAR(pixelsOf(page(1)), 400 * 400 - 240 * 240, 1.0);
+    for (auto& d : backend.draws) {
+        if (d.texture != page(1)) continue;
+        EXPECT_GT(d.quadCount(), 1);
+        for (auto& v : d.vertices) {
+            // Back into the square's own axes: its page's left half, its top at v 0.
+            float c = std::cos(-kPi / 4), s = std::sin(-kPi / 4);
+            float lx = v.x * c - v.y * s, ly = v.x * s + v.y * c;
+            EXPECT_NEAR(v.u, (lx + 200) / 400 * 0.5f, 1e-5f);
+            EXPECT_NEAR(v.v, (200 - ly) / 400 * 0.5f, 1e-5f);
+        }
+    }
+}
+
 TEST_F(HiddenParts, ACutBackdropStillLeavesOutTheClear) {
     // A fully opaque region: the backdrop's whole quad, cut by the card over it.
     auto atlas = hidingAtlas();
@@ -229,6 +248,8 @@ TEST(SpriteAtlasMeasures, TheAtlasBuildsMeshesAndOpaqueRectanglesLoadOrTheirPage
         {"a polygon that is not convex", R"({"rect": [0, 0, 8, 8], "mesh": [[0, 0, 8, 0, 4, 2, 8, 8, 0, 8]]})", false},
         {"an opaque rect outside the rect", R"({"rect": [0, 0, 8, 8], "opaque": [[4, 4, 5, 4]]})", false},
         {"an opaque rect of no size", R"({"rect": [0, 0, 8, 8], "opaque": [[4, 4, 0, 4]]})", false},
+        {"four opaque rects", R"({"rect": [0, 0, 8, 8], "opaque": [[0, 0, 1, 1], [1, 1, 1, 1], [2, 2, 1, 1], [3, 3, 1, 1]]})", false},
+        {"a polygon of fractions", R"({"rect": [0, 0, 8, 8], "mesh": [[0, 0, 8, 0, 8, 8.5, 0, 8]]})", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,12 +269,14 @@ TEST(SpriteAtlasMeasures, TheAtlasBuildsMeshesAndOpaqueRectanglesLoadOrTheirPage
     std::ofstream(dir / "p.json") << R"({"image": "p.png", "sprites": {"s": )" << cases[0].sprite << "}}";
     ASSERT_TRUE(atlas.loadPage((dir / "p.json").string()));
     const SpriteRegion& r = *atlas.find("s");
-    ASSERT_EQ(r.mesh.size(), 1u);
-    EXPECT_EQ(r.mesh[0].n, 5);
-    EXPECT_EQ(r.mesh[0].xy[8], 0);
-    EXPECT_EQ(r.mesh[0].xy[9], 2);
+    std::vector<SpriteRegion::Polygon> polygons;
+    atlas.forEachPolygon(r, [&](const SpriteRegion::Polygon& p) { polygons.push_back(p); });
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(polygons[0].n, 5);
+    EXPECT_EQ(polygons[0].xy[8], 0);
+    EXPECT_EQ(polygons[0].xy[9], 2);
     ASSERT_EQ(r.opaqueRects.size(), 1u);
-    EXPECT_EQ(r.opaqueRects[0], (std::array<int, 4>{1, 1, 6, 6}));
+    EXPECT_EQ(*r.opaqueRects.begin(), (std::array<int16_t, 4>{1, 1, 6, 6}));
     fs::remove_all(dir);
 }
 
@@ -279,8 +302,10 @@ TEST(GameAtlas, MeshesHoldEveryDrawnTexelAndOpaqueRectanglesOnlyOpaqueOnes) {
             }
             if (!r.hasMesh) continue;
             ++meshes;
+            std::vector<SpriteRegion::Polygon> mesh;
+            atlas.forEachPolygon(r, [&](const SpriteRegion::Polygon& p) { mesh.push_back(p); });
             auto inside = [&](float px, float py) {
-                for (auto& p : r.mesh) {
+                for (auto& p : mesh) {
                     int sign = 0;
                     bool in = true;
                     for (int i = 0; i < p.n && in; ++i) {
