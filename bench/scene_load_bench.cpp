@@ -42,6 +42,19 @@ std::string makeScene(int panels = 20) {
     return s;
 }
 
+// A list of `copies` template copies (an item grid), each after a plain object of its own.
+std::string makeCopies(int copies) {
+    std::string s = R"({"templates": {"Item": {"name": "Item", "rect": {"size": [120, 120]},
+        "components": [{"type": "Image", "sprite": "btn"}], "children": [{"name": "Lock", "active": false}]}},
+      "objects": [{"name": "Canvas", "children": [{"name": "Grid", "children": [)";
+    for (int i = 0; i < copies; ++i) {
+        if (i) s += ",";
+        s += R"({"name": "Gap)" + std::to_string(i) + R"("}, {"template": "Item", "name": "I)" + std::to_string(i) + R"("})";
+    }
+    s += "]}]}]}";
+    return s;
+}
+
 jl::Assets benchAssets() {
     jl::Assets a;
     a.addSprite("btn");
@@ -61,11 +74,11 @@ struct SceneFolder {
     ~SceneFolder() { std::filesystem::remove_all(dir); }
 };
 
-// Loads the scene of `panels` panels once an iteration, from its file as the game does (read, checked,
-// its templates folder looked up, built); false when it does not load.
-bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
+// Loads `text` once an iteration, from its file as the game does (read, checked, its templates folder
+// looked up, built); false when it does not load.
+bool timeLoads(benchmark::State& state, jl::Engine& engine, const std::string& text) {
     jl::Log::setOutputEnabled(false);
-    SceneFolder folder(makeScene(panels));
+    SceneFolder folder(text);
     jl::registerSceneFile(engine, "Bench", folder.file, std::make_shared<jl::Assets>(benchAssets()));
     bool ok = true;
     for (auto _ : state) {
@@ -79,7 +92,7 @@ bool timeLoads(benchmark::State& state, jl::Engine& engine, int panels) {
 
 void BM_SceneLoad500(benchmark::State& state) {
     jl::Engine engine;
-    timeLoads(state, engine, 20);
+    timeLoads(state, engine, makeScene(20));
     int objects = 0;
     engine.forEachRoot([&](jl::Object& r) {
         r.walk([&](const jl::Object&) { return ++objects, true; });
@@ -104,10 +117,19 @@ BENCHMARK(BM_SceneValidate500)->Unit(benchmark::kMillisecond);
 // range(0) objects, in panels of 25 (the grid's 9 beside them).
 void BM_SceneLoadObjects(benchmark::State& state) {
     jl::Engine engine;
-    timeLoads(state, engine, static_cast<int>(state.range(0)) / 25);
+    timeLoads(state, engine, makeScene(static_cast<int>(state.range(0)) / 25));
     state.counters["per object"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SceneLoadObjects)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// range(0) template copies placed among as many plain objects, in one list.
+void BM_SceneLoadCopies(benchmark::State& state) {
+    jl::Engine engine;
+    timeLoads(state, engine, makeCopies(static_cast<int>(state.range(0))));
+    state.counters["per copy"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneLoadCopies)->Arg(500)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,9 +44,9 @@ JL_WINDOW_TEST_PACKAGES=(xvfb xauth libgl1-mesa-dri libegl1 libgles2 libegl-mesa
 # Only the asset scripts (scripts/font-subset, make-art, make-sounds) need these; the built assets are committed.
 JL_ASSET_PACKAGES=(fonts-noto-cjk fonttools python3-pil sox)
 
-# ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant and webp for the
+# ---- The web build: Debian's Emscripten (its JS optimiser needs node-acorn), pngquant, webp and PIL for the
 # atlas pages, brotli for the site's compressed twins, zstd for its deltas from older builds, and for the browser tests Debian's Chromium with playwright-core from npm.
-JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp brotli zstd python3 libstb-dev nlohmann-json3-dev)
+JL_WEB_PACKAGES=(emscripten node-acorn pngquant webp brotli zstd python3 python3-pil libstb-dev nlohmann-json3-dev)
 JL_BROWSER_TEST_PACKAGES=(chromium)
 # Emscripten's system-library cache lives outside the clone as well; Debian ships it frozen (read-only).
 jl_web_env() {

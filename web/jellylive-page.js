@@ -555,6 +555,50 @@
   }
 
   var atlasImages = {}, atlasWaiting = {};
+  var firstFrameShown = false;
+  // An atlas page into its texture (the game made it at the page's size, still empty). Before the
+  // first frame the page goes up whole: that frame waits for it anyway. After it, a band of rows an
+  // animation frame, so that no frame of the game waits for a whole page's copy. The game keeps
+  // track of the texture it has bound: the binding is put back as it was.
+  var bandRows = 64, uploads = Promise.resolve();
+  function putTexture(gl, tex, source, y) {
+    var was = gl.getParameter(gl.TEXTURE_BINDING_2D);
+    gl.bindTexture(gl.TEXTURE_2D, tex);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    if (y < 0) gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
+    else gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y, gl.RGBA, gl.UNSIGNED_BYTE, source);
+    gl.bindTexture(gl.TEXTURE_2D, was);
+  }
+  function nextFrame() { return new Promise(function (resolve) { requestAnimationFrame(function () { resolve(); }); }); }
+  // Which pages are not yet in their textures, and which could not be fetched (the tests ask).
+  var atlasState = { waiting: {}, failed: [] };
+  function fillTexture(gl, tex, bitmap, image) {
+    var filled = function () { delete atlasState.waiting[image]; };
+    if (!firstFrameShown || bitmap.height <= bandRows) {
+      putTexture(gl, tex, bitmap, -1);
+      if (bitmap.close) bitmap.close();
+      filled();
+      return;
+    }
+    var band = function (y) {
+      return function () {
+        return nextFrame().then(function () {
+          return createImageBitmap(bitmap, 0, y, bitmap.width, Math.min(bandRows, bitmap.height - y),
+                                   { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+        }).then(function (rows) {
+          if (!gl.isContextLost()) putTexture(gl, tex, rows, y);
+          if (rows.close) rows.close();
+        });
+      };
+    };
+    for (var y = 0; y < bitmap.height; y += bandRows) uploads = uploads.then(band(y));
+    uploads = uploads.catch(function (e) { console.warn("atlas page upload: " + e.message); })
+      .then(function () {
+        if (bitmap.close) bitmap.close();
+        filled();
+      });
+  }
   var afterFirstFrame = [];
   function atlasImage(name, bitmap) {
     if (atlasWaiting[name]) {
@@ -631,6 +675,7 @@
     audio: audio,
     host: host,
     atlasSizes: {}, // page image name -> [width, height]
+    atlasFirst: {}, // page image name -> true when the first frame draws from it
     // Runs fill(bitmap) once the page image has arrived (at once when it has).
     whenAtlasImage: function (name, fill) {
       if (atlasImages[name]) {
@@ -640,11 +685,13 @@
         atlasWaiting[name] = fill;
       }
     },
+    fillTexture: fillTexture,
     fetchText: fetchText,
     // The host app's way back into the game: `method` on the active object named `object`, one text.
     callGame: callGame,
     firstFrame: function () {
       window.jellyFirstFrameMs = performance.now();
+      firstFrameShown = true;
       $("loading").style.display = "none";
       document.body.classList.add("playing");
       // The offline worker copies the build once what the game fetches after its first frame has
@@ -697,19 +744,34 @@
       var wanted = [];
       list.pages.forEach(function (p) {
         JellyPage.atlasSizes[p.image] = [p.width, p.height];
+        JellyPage.atlasFirst[p.image] = !!p.first;
+        atlasState.waiting[p.image] = true;
         var first = p.first || elsewhere;
         var file = p.file || p.image;
+        var type = /[.]webp$/.test(file) ? "image/webp" : "image/png";
+        // The bar counts the pages the first frame waits for; the others go to the browser's
+        // decoder as they come, never through the page's script.
+        var bytes = first ? function () {
+          return download("atlas/" + file, track(p.image)).then(function (b) { return new Blob([b], { type: type }); });
+        } : function () {
+          return fetch(fileUrl("atlas/" + file)).then(function (r) {
+            if (!r.ok) throw new Error("atlas/" + file + ": HTTP " + r.status);
+            return r.blob();
+          });
+        };
         var get = function () {
-          return download("atlas/" + file, first ? track(p.image) : function () {}).then(function (bytes) {
-            return createImageBitmap(new Blob([bytes], { type: /[.]webp$/.test(file) ? "image/webp" : "image/png" }),
-                                     { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+          return bytes().then(function (blob) {
+            return createImageBitmap(blob, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
           }).then(function (bitmap) { atlasImage(p.image, bitmap); });
         };
         // The pages the first frame does not draw wait for it, so they take nothing from the
         // download of those it does.
         if (first) wanted.push(get());
         else afterFirstFrame.push(function () {
-          return get().catch(function (e) { console.warn("atlas page " + p.image + ": " + e.message); });
+          return get().catch(function (e) {
+            atlasState.failed.push(p.image);
+            console.warn("atlas page " + p.image + ": " + e.message);
+          });
         });
       });
       return Promise.all(wanted);
@@ -823,6 +885,7 @@
       audioUnlocked: function () { return !!(audio.ctx && audio.ctx.state === "running"); },
       playsHere: function () { return one.held || !navigator.locks; },
       elsewhereShown: function () { return $("elsewhere").style.display === "flex"; },
+      atlas: function () { return { waiting: Object.keys(atlasState.waiting).sort(), failed: atlasState.failed.slice() }; },
     };
   }
 

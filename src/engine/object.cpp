@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "engine/engine.h"
 #include "engine/object_path.h"
@@ -128,6 +129,34 @@ void Object::setSiblingIndex(int index) {
 }
 
 void Object::setAsLastSibling() { setSiblingIndex(1 << 30); }
+
+void Object::setSiblingIndices(const std::vector<std::pair<Object*, int>>& moves) {
+    if (moves.empty()) return;
+    Object* first = moves.front().first;
+    auto* list = first->parent_ ? &first->parent_->children_ : (first->scene_ ? &first->scene_->roots : nullptr);
+    if (!list) return;
+    std::unordered_map<const Object*, size_t> order;  // place in `moves`
+    for (size_t k = 0; k < moves.size(); ++k) order.emplace(moves[k].first, k);
+    std::vector<std::unique_ptr<Object>> moved(moves.size()), others;
+    others.reserve(list->size());
+    for (auto& o : *list) {
+        auto it = order.find(o.get());
+        if (it != order.end()) moved[it->second] = std::move(o);
+        else others.push_back(std::move(o));
+    }
+    std::vector<std::unique_ptr<Object>> out;
+    out.reserve(list->size());
+    size_t k = 0, rest = 0;
+    while (k < moved.size() || rest < others.size()) {
+        bool takeMoved = k < moved.size() && (rest == others.size() || moves[k].second <= static_cast<int>(out.size()));
+        if (takeMoved && !moved[k]) {  // not of this list: nothing to move
+            ++k;
+            continue;
+        }
+        out.push_back(std::move(takeMoved ? moved[k++] : others[rest++]));
+    }
+    *list = std::move(out);
+}
 
 bool Object::isChildOf(const Object* ancestor) const {
     for (const Object* o = this; o; o = o->parent_)

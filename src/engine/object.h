@@ -227,6 +227,10 @@ public:
     int siblingIndex() const;
     void setSiblingIndex(int i);
     void setAsLastSibling();
+    // Moves siblings (of one list) to indices given in ascending order, the others keeping their order
+    // around them, in one pass over the list: what setSiblingIndex on each in turn gives when each
+    // goes after the one before, without moving the rest of the list once for each.
+    static void setSiblingIndices(const std::vector<std::pair<Object*, int>>& moves);
     void setAsFirstSibling() { setSiblingIndex(0); }
     bool isChildOf(const Object* ancestor) const;  // self counts
     Object* root();

@@ -122,6 +122,8 @@ public:
         for (auto& p : templatePending_) setFields(p);
         pendingTo_ = &copyPending_;
         for (auto& p : placements_) place(p);
+        // A list's copies go to their places together: one at a time moves the rest of the list each time.
+        for (auto& [parent, moves] : siblingMoves_) Object::setSiblingIndices(moves);
         for (auto& p : copyPending_) setFields(p);
         for (auto& p : mainPending_) setFields(p);
         if (templatesRoot_ && scene_) templatesRoot_->setAsLastSibling();
@@ -391,7 +393,7 @@ private:
         }
         Object* parent = p.parent ? p.parent : (scene_ ? nullptr : detachedMain_.get());
         Object* copy = e_.instantiate(*it->second, parent);
-        copy->setSiblingIndex(p.index);
+        siblingMoves_[parent].push_back({copy, p.index});
         if (auto n = desc.find("name"); n != desc.end()) {
             if (n->is_string()) copy->setName(n->get<std::string>());
             else find("wrong-type", shownPath, "name", "expected a text");
@@ -586,6 +588,7 @@ private:
     std::deque<std::string> paths_;  // the pending entries' paths; a deque keeps them in place
     std::vector<Pending>* pendingTo_ = &mainPending_;
     std::vector<Placement> placements_;
+    std::map<Object*, std::vector<std::pair<Object*, int>>> siblingMoves_;  // by parent, null for roots
 };
 
 // `doc` is used up; `templateNames` are those its text may use.

@@ -142,6 +142,35 @@ TEST_F(SceneTemplateTest, TemplatesNamedByTemplatesAndCopiesPlacedAmongManyChild
     EXPECT_EQ(ref->itemTemplate->name(), "Tile");
 }
 
+// Copies take their places in the file's order among plain objects, in a list or among the roots.
+TEST_F(SceneTemplateTest, CopiesKeepTheirPlacesInTheFile) {
+    struct Case {
+        const char* label;
+        std::vector<bool> copy;  // each child of /Row in order: a copy of Tile or a plain object
+    } cases[] = {
+        {"interleaved", {false, true, false, true, false}},
+        {"copies first", {true, true, false, false}},
+        {"copies last", {false, false, true, true}},
+        {"only copies", {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        std::string children, expected;
+        for (size_t i = 0; i < c.copy.size(); ++i) {
+            std::string n = "N" + std::to_string(i);
+            children += std::string(i ? "," : "") + (c.copy[i] ? R"({"template": "Tile", "name": ")" : R"({"name": ")") + n + R"("})";
+            expected += n + " ";
+        }
+        auto f = load(R"({"objects": [{"name": "Row", "children": [)" + children + "]}, " + children + "]}");
+        ASSERT_TRUE(f.empty()) << describe(f[0]);
+        std::string row, roots;
+        for (int i = 0; i < at("/Row")->childCount(); ++i) row += at("/Row")->child(i)->name() + " ";
+        auto& sceneRoots = engine.activeScene()->roots;
+        for (size_t i = 1; i + 1 < sceneRoots.size(); ++i) roots += sceneRoots[i]->name() + " ";  // after Row, before [templates]
+        EXPECT_EQ(row, expected) << c.label;
+        EXPECT_EQ(roots, expected) << c.label << " (roots)";
+    }
+}
+
 struct OverrideFault {
     const char* label;
     const char* copy;  // the copy "B" in /Row

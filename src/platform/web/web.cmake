@@ -40,7 +40,7 @@ add_custom_target(jl_web_page ALL DEPENDS ${JL_WEB_OUT}/index.html)
 add_dependencies(jellylive jl_web_page)
 
 target_link_options(jellylive PRIVATE
-  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sMAXIMUM_MEMORY=268435456
   -sMODULARIZE=1 -sEXPORT_NAME=createJellyLive -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free

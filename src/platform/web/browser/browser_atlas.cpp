@@ -19,18 +19,14 @@ EM_JS(int, jl_atlas_size, (const char* image), {
     return s ? (s[0] << 16) | s[1] : 0;
 });
 
-// Fills the texture now when its image has arrived, or when it does (pages the first scene does
-// not draw come after the first frame; until then they are transparent).
+// 1 when the first frame waits for the page image (the page's list says so).
+EM_JS(int, jl_atlas_first, (const char* image), { return JellyPage.atlasFirst[UTF8ToString(image)] ? 1 : 0; });
+
+// Fills the texture when its image has arrived (pages the first scene does not draw come after the
+// first frame; until then they are transparent). The page does the upload (JellyPage.fillTexture).
 EM_JS(void, jl_atlas_upload, (const char* image, int texture), {
-    var gl = GLctx;
-    var tex = GL.textures[texture];
-    JellyPage.whenAtlasImage(UTF8ToString(image), function(b) {
-        gl.bindTexture(gl.TEXTURE_2D, tex);
-        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, b);
-        if (b.close) b.close();
-    });
+    var tex = GL.textures[texture], name = UTF8ToString(image);
+    JellyPage.whenAtlasImage(name, function(b) { JellyPage.fillTexture(GLctx, tex, b, name); });
 });
 
 bool rect4(const nlohmann::json& v, int out[4]) {
@@ -52,11 +48,21 @@ bool loadBrowserAtlas(const std::string& dir, SpriteAtlas* atlas, std::vector<st
     for (auto& e : fs::directory_iterator(dir, ec))
         if (e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    bool ok = true;
+    std::vector<std::pair<fs::path, nlohmann::json>> list;
     for (auto& f : files) {
         std::ifstream in(f);
         nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
         if (!j.is_object() || !j.contains("image") || !j["image"].is_string()) continue;  // not a page (assets.json)
+        list.emplace_back(f, std::move(j));
+    }
+    // The first frame's pages come first: a plain rectangle takes the first page's white patch
+    // when its batch has none, and that page is there from the first frame.
+    std::stable_partition(list.begin(), list.end(),
+                          [](const auto& p) { return jl_atlas_first(p.second["image"].template get<std::string>().c_str()) != 0; });
+    bool ok = true;
+    for (auto& entry : list) {
+        const fs::path& f = entry.first;  // named, not bound: the lambda below takes it
+        nlohmann::json& j = entry.second;
         std::string image = j["image"].get<std::string>();
         auto fail = [&](const std::string& why) {
             ok = false;

@@ -151,19 +151,30 @@ void frame() {
     runFrame(*a.engine, *a.renderer, a, dt, a.timeScale);  // a hidden tab gets no frames: one long one
 }
 
-bool open(const std::vector<std::string>& args, std::string* error) {
-    WebApp& a = *app;
+// The start, in slices that each return to the browser (a tap, the loading picture's animation,
+// the network's callbacks run between them): one long task would freeze the page for the whole of
+// it on a slow phone. The game's own frames start after the last slice.
+struct Boot {
     FrontEndOptions o;
+    StandInHost::Config hostConfig;
+    std::shared_ptr<SpriteAtlas> atlas;
+    std::string dir;
+    bool storeDamaged = false;
+    size_t page = 0;  // the next atlas page to upload
+};
+
+bool bootContext(Boot& b, const std::vector<std::string>& args, std::string* error) {
+    WebApp& a = *app;
+    FrontEndOptions& o = b.o;
     if (!parseOptions(FrontEnd::Web, args, &o, error)) return false;
     a.test = o.test;
     if (a.test) a.timeScale = o.timeScale;
-    StandInHost::Config hostConfig;
     if (!o.hostSettings.empty()) {
         auto c = StandInHost::parseConfig(o.hostSettings, error);
         if (!c) return false;
-        hostConfig = *c;
+        b.hostConfig = *c;
     }
-    if (o.adverts) hostConfig.adverts = true;
+    if (o.adverts) b.hostConfig.adverts = true;
     if (!o.record.empty()) {
         // A recording starts from a fresh game with a known seed, as its replay does.
         o.seed = bootSeed(o);
@@ -177,6 +188,9 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     attrs.stencil = true;
     attrs.antialias = false;
     attrs.premultipliedAlpha = false;
+    // The renderer needs no extension; enabling every one the browser has costs the start tens of
+    // milliseconds on a slow phone.
+    attrs.enableExtensionsByDefault = false;
     // Screenshots of the page (the browser tests) read the canvas after the frame.
     attrs.preserveDrawingBuffer = a.test;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_create_context(kCanvas, &attrs);
@@ -189,38 +203,51 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         *error = "WebGL";
         return false;
     }
-    auto atlas = std::make_shared<SpriteAtlas>();
+    return true;
+}
+
+bool bootAtlas(Boot& b, std::string*) {
+    WebApp& a = *app;
+    b.atlas = std::make_shared<SpriteAtlas>();
     std::vector<std::string> errors, images;
-    loadBrowserAtlas("/assets/atlas", atlas.get(), &images, &errors);
+    loadBrowserAtlas("/assets/atlas", b.atlas.get(), &images, &errors);
     for (auto& e : errors) Log::error(e);
     a.backend = std::make_unique<BrowserTextureBackend>(*a.gles, std::move(images));
     a.renderer = std::make_unique<Renderer>(*a.backend);
-
     a.engine = std::make_unique<Engine>();
     // The tap sound lands with the press: touch taps are often quicker than a frame, and a click
     // that loads another scene has destroyed its button by the frame's end.
     a.engine->input().onPress = [](Object* pressed) { playTapSound(pressed); };
-    bootSettings(o);
-    bootRenderer(*a.renderer, atlas, a.front);
-    a.renderer->uploadAll();
+    bootSettings(b.o);
+    bootRenderer(*a.renderer, b.atlas, a.front);
     // The font is no part of the first frame's download: the page hands it over (jl_font) before
     // the start when a scene with text opens first, and when it arrives otherwise.
     if (pendingFont) bootFont(*a.renderer, *a.engine, std::move(pendingFont));
+    return true;
+}
 
+// One atlas page a slice: a page's texture takes its image now when it has arrived.
+bool bootPage(Boot& b, std::string*) {
+    if (b.page < b.atlas->pages().size()) app->renderer->uploadPage(static_cast<int>(b.page++));
+    return true;
+}
+
+bool bootWorld(Boot& b, std::string*) {
+    WebApp& a = *app;
+    const FrontEndOptions& o = b.o;
     BootServices services;
-    bool storeDamaged = false;
     if (o.record.empty()) {  // a recording plays a fresh game, in memory
         std::shared_ptr<StringArea> area = std::make_shared<BrowserLocalStorage>();
         if (a.test) area = dyingArea = std::make_shared<DyingArea>(area);
         auto store = LocalStorageStore::open(area, o.tab, [] { return SystemClock().nowUnixMillis(); },
                                              std::make_shared<BrowserDurableCopy>());
-        storeDamaged = store->damaged();
+        b.storeDamaged = store->damaged();
         store->setOnLost([] { jl_page_store_lost(); });
         a.store = store.get();
         services.store = std::move(store);
     }
     // The stand-in host is the window's; the page draws its panel and keeps the record of calls.
-    a.host = std::make_shared<StandInHost>(*a.engine, hostConfig);
+    a.host = std::make_shared<StandInHost>(*a.engine, b.hostConfig);
     a.host->onCall = [](const std::string& method, const std::vector<std::string>& args) {
         jl_page_host_call(method.c_str(), nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     };
@@ -235,16 +262,26 @@ bool open(const std::vector<std::string>& args, std::string* error) {
     a.audio.setMuted(bootMuted(*a.engine, false));
     a.front.muted = a.audio.muted();
     setAudioOutput(&a.audio);
+    return true;
+}
 
-    std::string dir = o.scenes.empty() ? "/assets/scenes" : o.scenes;
-    SceneBoot scenes = bootScenes(*a.engine, dir);
+bool bootSceneList(Boot& b, std::string*) {
+    WebApp& a = *app;
+    b.dir = b.o.scenes.empty() ? "/assets/scenes" : b.o.scenes;
+    SceneBoot scenes = bootScenes(*a.engine, b.dir);
     for (auto& e : scenes.errors) Log::error(e);
     if (a.test)
         a.logSink = Log::addSink([](const LogLine& l) { app->log.push_back(l); });
-    if (storeDamaged) {  // until a tap, in the language just chosen
+    if (b.storeDamaged) {  // until a tap, in the language just chosen
         a.front.noticeText = storeDamagedNotice();
         Log::warning("saved values were lost to damage; the page tells the parent so until a tap");
     }
+    return true;
+}
+
+bool bootFirst(Boot& b, std::string* error) {
+    WebApp& a = *app;
+    const FrontEndOptions& o = b.o;
     a.lastFrameMs = emscripten_get_now();
     if (!o.record.empty()) {
         a.driver = std::make_unique<Driver>(*a.engine, a.driverAnswers);
@@ -256,7 +293,35 @@ bool open(const std::vector<std::string>& args, std::string* error) {
         return true;
     }
     bool loaded = false;
-    return bootFirstScene(*a.engine, dir, o.scene, &loaded, error);
+    return bootFirstScene(*a.engine, b.dir, o.scene, &loaded, error);
+}
+
+Boot* boot = nullptr;
+std::vector<std::string> bootArgs;
+
+void fail(const std::string& err) {
+    Log::error(err);
+    jl_page_failed(err.c_str());
+}
+
+void bootSlice(void*) {
+    using Step = bool (*)(Boot&, std::string*);
+    static const Step steps[] = {bootAtlas, bootPage, bootWorld, bootSceneList, bootFirst};
+    static size_t next = 0;  // 0: the context, then the steps, then the first frame
+    Boot& b = *boot;
+    if (next <= std::size(steps)) {
+        std::string err;
+        if (!(next == 0 ? bootContext(b, bootArgs, &err) : steps[next - 1](b, &err))) return fail(err);
+        // Each atlas page has a slice of its own.
+        bool morePages = next > 0 && steps[next - 1] == bootPage && b.page < b.atlas->pages().size();
+        if (!morePages) ++next;
+        emscripten_async_call(bootSlice, nullptr, 0);
+        return;
+    }
+    delete boot;
+    boot = nullptr;
+    frame();  // the first frame now, so the page shows it as soon as it can
+    emscripten_set_main_loop(frame, 0, false);
 }
 
 // Test hook: the object a driver target names (an object, a component, or a reference field).
@@ -468,15 +533,11 @@ EMSCRIPTEN_KEEPALIVE const char* jl_test(const char* what, const char* ref) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    jl::bootArgs.assign(argv + 1, argv + argc);
     app = new jl::WebApp();  // lives as long as the page
-    std::string err;
-    if (!jl::open(args, &err)) {
-        jl::Log::error(err);
-        jl::jl_page_failed(err.c_str());
-        return 1;
-    }
-    jl::frame();  // the first frame now, so the page shows it as soon as it can
-    emscripten_set_main_loop(jl::frame, 0, false);
+    jl::boot = new jl::Boot();
+    // The runtime's own start (the static constructors) has just run in this task: the first
+    // slice comes in the next one.
+    emscripten_async_call(jl::bootSlice, nullptr, 0);
     return 0;
 }
