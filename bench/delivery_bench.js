@@ -2,8 +2,9 @@
 // mobile audit (its simulated slow 4G and 4x CPU) against web/serve.py; the loading picture and the
 // first frame on that slow 4G and CPU applied for real; the live stream's frame rate at device pixel
 // ratio 3 in Chromium's software WebGL at 844 x 390; and the bytes an update downloads after a
-// one-line change, of what a first visit downloads. Medians of JL_DELIVERY_RUNS (3). Prints one
-// JSON object. Lighthouse comes from bench/web/node_modules (scripts/bench installs it there).
+// one-line change, of what a first visit downloads (a line of the game's code is changed in its
+// source for real and the web build rebuilt, then put back). Medians of JL_DELIVERY_RUNS (3).
+// Prints one JSON object. Lighthouse comes from bench/web/node_modules (scripts/bench installs it there).
 // Usage: node bench/delivery_bench.js BUILD_WEB_DIR   (build/web: its out/ and site/)
 "use strict";
 const fs = require("node:fs");
@@ -140,8 +141,9 @@ async function liveStreamFps(browser, url) {
 }
 
 // A first visit, then a build with one line changed (`change` edits the build's output); the
-// bytes the update downloads against those of the first visit, both as served.
-async function updateBytes(browser, name, change) {
+// bytes the update downloads against those of the first visit, both as served, and the bytes of
+// the whole site the build made.
+async function updateOnce(browser, change) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "jellylive-update-bench-"));
   const build = path.join(tmp, "out"), dir = path.join(tmp, "site");
   fs.cpSync(out, build, { recursive: true });
@@ -163,12 +165,62 @@ async function updateBytes(browser, name, change) {
     const before = await server.settle();
     const state = await h.checkForUpdate(page);
     const after = await server.settle();
-    return { change: name, state, firstVisitBytes: server.bytes(0, first), updateBytes: server.bytes(before + 1, after) };
+    const sent = server.log.slice(before + 1, after).filter((l) => l.status === 200);
+    const worker = fs.readFileSync(path.join(dir, "sw.js"), "utf8");
+    const files = JSON.parse(/^const FILES = (.*);$/m.exec(worker)[1]);
+    return { state, firstVisitBytes: server.bytes(0, first), updateBytes: server.bytes(before + 1, after),
+             buildBytes: files.reduce((n, f) => n + fs.statSync(path.join(dir, f.url)).size, 0),
+             sent: sent.map((l) => `${l.path} ${l.bytes} ${l.encoding}`) };
   } finally {
     server.close();
     await context.close();
     fs.rmSync(tmp, { recursive: true, force: true });
   }
+}
+
+// The median of `runs` updates by their bytes.
+async function updateBytes(browser, name, change) {
+  const all = [];
+  for (let i = 0; i < runs; i++) all.push(await updateOnce(browser, change));
+  const mid = [...all].sort((a, b) => a.updateBytes - b.updateBytes)[Math.floor(all.length / 2)];
+  return { change: name, ...mid, state: all.every((r) => r.state === "installed") ? "installed" : all.map((r) => r.state).join(" "),
+           runs: all.map((r) => r.updateBytes) };
+}
+
+// A real one-line change of the game's code, built as a developer builds it (the web preset): the
+// build's files it changed are copied aside, then the source and the build are put back.
+const codeFile = path.join(repo, "src/game/economy/WheelSpin.cpp");
+const codeLine = ["    currentSpeed -= decelerationRate * dt;\n", "    currentSpeed -= decelerationRate * dt * 1.5f;\n"];
+function buildWeb() {
+  execFileSync("bash", ["-c", '. scripts/deps.sh && jl_web_env && cmake --build --preset web -j "$JL_JOBS" --target jl_web_site'],
+               { cwd: repo, stdio: ["ignore", "ignore", "inherit"] });
+}
+function rebuiltWithCodeLine() {
+  if (out !== path.join(repo, "build/web/out")) throw new Error("the code line is rebuilt in build/web only, not in " + out);
+  const src = fs.readFileSync(codeFile, "utf8");
+  if (!src.includes(codeLine[0])) throw new Error(codeFile + " no longer has the line the bench changes: " + codeLine[0]);
+  const aside = fs.mkdtempSync(path.join(os.tmpdir(), "jellylive-code-line-"));
+  buildWeb();  // the build of the source as it is, to compare with
+  const before = new Map(["jellylive.wasm", "jellylive.js"].map((n) => [n, fs.readFileSync(path.join(out, n))]));
+  // Put back if the bench is stopped in the middle.
+  const putBack = () => { fs.writeFileSync(codeFile, src); process.exit(130); };
+  process.once("SIGINT", putBack).once("SIGTERM", putBack);
+  try {
+    fs.writeFileSync(codeFile, src.replace(codeLine[0], codeLine[1]));
+    buildWeb();
+    for (const n of before.keys()) {
+      if (!fs.readFileSync(path.join(out, n)).equals(before.get(n))) fs.copyFileSync(path.join(out, n), path.join(aside, n));
+    }
+  } finally {
+    fs.writeFileSync(codeFile, src);
+    process.off("SIGINT", putBack).off("SIGTERM", putBack);
+    buildWeb();
+  }
+  const changed = path.join(aside, "jellylive.wasm");
+  if (!fs.existsSync(changed) || fs.readFileSync(changed).equals(fs.readFileSync(path.join(out, "jellylive.wasm")))) {
+    throw new Error("the changed line did not change the wasm");
+  }
+  return aside;
 }
 
 // One line of a scene file inside the preloaded data (same length, so only the data changes).
@@ -183,16 +235,21 @@ function sceneLine(build) {
 
 (async () => {
   const result = {};
-  const updates = async (browser) => [
-    await updateBytes(browser, "a line of the page's script", (b) => fs.appendFileSync(path.join(b, "jellylive-page.js"), "// one line\n")),
-    await updateBytes(browser, "a line of a scene", sceneLine),
-    // A one-line change of the game's code rebuilds the wasm whole: one byte of it stands for it.
-    await updateBytes(browser, "a line of the game's code (the wasm)", (b) => {
-      const f = path.join(b, "jellylive.wasm"), w = fs.readFileSync(f);
-      w[w.length - 1] ^= 1;
-      fs.writeFileSync(f, w);
-    }),
-  ];
+  const updates = async (browser) => {
+    const rows = [
+      await updateBytes(browser, "a line of the page's script", (b) => fs.appendFileSync(path.join(b, "jellylive-page.js"), "// one line\n")),
+      await updateBytes(browser, "a line of a scene", sceneLine),
+    ];
+    const aside = rebuiltWithCodeLine();
+    try {
+      rows.push(await updateBytes(browser, "a line of the game's code (rebuilt)", (b) => {
+        for (const n of fs.readdirSync(aside)) fs.copyFileSync(path.join(aside, n), path.join(b, n));
+      }));
+    } finally {
+      fs.rmSync(aside, { recursive: true, force: true });
+    }
+    return rows;
+  };
   // JL_DELIVERY_ONLY=updates: the update rows alone.
   if (process.env.JL_DELIVERY_ONLY === "updates") {
     const browser = await h.launch();

@@ -20,8 +20,9 @@ JL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock
                    libcurl4-openssl-dev libssl-dev openssl)
 
 # The tests' own tools: faketime for the clock-fault tests (skipped without it); the package test's
-# cpack back-end (dpkg-shlibdeps, file) and the desktop's validators.
-JL_TEST_PACKAGES=(faketime dpkg-dev file desktop-file-utils appstream)
+# cpack back-end (dpkg-shlibdeps, file) and the desktop's validators; numpy and PIL for the atlas
+# build's test.
+JL_TEST_PACKAGES=(faketime dpkg-dev file desktop-file-utils appstream python3-numpy python3-pil)
 # The long runs only (scripts/valgrind-playthrough).
 JL_LONG_TEST_PACKAGES=(valgrind)
 

@@ -546,7 +546,8 @@ void Renderer::cutHidden() {
                 ++count;
                 continue;
             }
-            const RenderVertex* p = &pieces[static_cast<size_t>(pieceStart[qi]) * 4];
+            // None (hidden whole) may leave `pieces` empty: no element to point at.
+            const RenderVertex* p = pieces.data() + static_cast<size_t>(pieceStart[qi]) * 4 * (kept[qi] > 0);
             cutVertices_.insert(cutVertices_.end(), p, p + static_cast<ptrdiff_t>(kept[qi]) * 4);
             count += kept[qi];
             stats_.hiddenPixels += pixelsOf(v, clipOf[ci]);

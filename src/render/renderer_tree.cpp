@@ -47,20 +47,6 @@ int opaqueCorners(const SpriteRegion& r, const Place& place, std::vector<Vec2>& 
     return static_cast<int>(out.size() / 4);
 }
 
-// Whether a mesh polygon lies inside one of the region's opaque rectangles, a texel in.
-bool insideOpaque(const SpriteRegion& r, const SpriteRegion::Polygon& p) {
-    for (const auto& q : r.opaqueRects) {
-        bool in = true;
-        for (int i = 0; i < p.n && in; ++i) {
-            float x = p.xy[static_cast<size_t>(2 * i)], y = p.xy[static_cast<size_t>(2 * i + 1)];
-            in = x >= static_cast<float>(q[0] + 1) && x <= static_cast<float>(q[0] + q[2] - 1) &&
-                 y >= static_cast<float>(q[1] + 1) && y <= static_cast<float>(q[1] + q[3] - 1);
-        }
-        if (in) return true;
-    }
-    return false;
-}
-
 // A region's mesh polygons through `place`, with their texture coordinates on a page W x H.
 template <class Place, class Add>
 void eachMeshPolygon(const SpriteAtlas& atlas, const SpriteRegion& r, float W, float H, const Place& place, const Add& add) {
@@ -219,13 +205,14 @@ void Renderer::addSliced(const Affine2& m, Rect l, const SpriteRegion& r, const 
             if (!meshed) addLocalQuad(m, t.id, cell, us[i], vs[j + 1], us[i + 1], vs[j], rgba, false, hider);
         }
     if (!meshed) return;
-    // Each cell as its mesh polygon; one inside the opaque part draws without blending.
+    // Each cell as its mesh polygon. (Drawing the cells inside the opaque part without blending
+    // split each panel into three batches and cost the GL more memory, for no frame rate measured.)
     eachMeshPolygon(*atlas_, r, W, H, place, [&](const SpriteRegion::Polygon& p, const Vec2* c, const float* uv) {
         // A cell squeezed to nothing (its borders wider than the rectangle) is left out, as above.
         float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
         for (int i = 1; i < p.n; ++i) x0 = std::min(x0, c[i].x), x1 = std::max(x1, c[i].x), y0 = std::min(y0, c[i].y), y1 = std::max(y1, c[i].y);
         if (x1 <= x0 || y1 <= y0) return;
-        addPolygon(t.id, c, uv, p.n, rgba, solid && insideOpaque(r, p), hider);
+        addPolygon(t.id, c, uv, p.n, rgba, false, hider);
     });
 }
 
