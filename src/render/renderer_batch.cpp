@@ -19,9 +19,9 @@ constexpr int kBatchLookBack = 8;
 // could split a batch of sprites.
 constexpr float kOpaqueMinShare = 0.125f;
 // Opaque rectangles smaller than this share of the canvas hide nothing.
-constexpr float kHiderMinShare = 0.002f;
+constexpr float kHiderMinShare = 0.0005f;
 // A quad cut into more pieces than this by what hides it is drawn whole.
-constexpr int kMaxPieces = 32;
+constexpr int kMaxPieces = 64;
 
 // What a draw may fill: the viewport, within the scissor when there is one.
 PixelRect scissorClip(const PixelRect& viewport, const PixelRect* scissor) {
