@@ -224,6 +224,16 @@ double Renderer::pixelsOf(const RenderVertex* v, const PixelRect& clip) const {
         Vec2 p = box_.worldToPixel({v[i].x, v[i].y});
         xs[i] = p.x, ys[i] = p.y;
     }
+    float x0 = std::min({xs[0], xs[1], xs[2], xs[3]}), x1 = std::max({xs[0], xs[1], xs[2], xs[3]});
+    float y0 = std::min({ys[0], ys[1], ys[2], ys[3]}), y1 = std::max({ys[0], ys[1], ys[2], ys[3]});
+    if (x0 >= static_cast<float>(clip.x) && y0 >= static_cast<float>(clip.y) && x1 <= static_cast<float>(clip.x + clip.w) &&
+        y1 <= static_cast<float>(clip.y + clip.h)) {
+        // Inside the clip, as most are: its own area.
+        double twice = 0;
+        for (int i = 0; i < 4; ++i)
+            twice += static_cast<double>(xs[i]) * ys[(i + 1) % 4] - static_cast<double>(xs[(i + 1) % 4]) * ys[i];
+        return std::abs(twice) / 2;
+    }
     return convexAreaInside(xs, ys, 4, static_cast<float>(clip.x), static_cast<float>(clip.y),
                             static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h));
 }

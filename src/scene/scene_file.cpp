@@ -507,32 +507,37 @@ private:
         for (size_t k = first; from && k < names.size(); ++k) {
             soFar += "/" + names[k];
             Object* cur = from;
-            if (cur->childCount() > kIndexedChildren) {
-                auto [named, n] = childrenNamed(*cur, names[k]);
-                from = step(static_cast<int>(n), [named = named](int i) { return named[i].second; }, names[k], soFar);
-            } else {
-                from = step(cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
-            }
+            from = stepAmong(cur, cur->childCount(), [cur](int i) { return cur->child(i); }, names[k], soFar);
         }
         return from;
     }
 
-    // A wide object's children by name, in child order, so that a scene of many references into
-    // it does not scan all of them for each; made anew when its children changed in number.
+    // One step among a list (an object's children, the file's roots) of `count` read by `get`; a
+    // wide list by its name index.
+    template <class Get>
+    Object* stepAmong(const void* list, int count, Get get, const std::string& name, const std::string& soFar) {
+        if (count <= kIndexedChildren) return step(count, get, name, soFar);
+        auto [first, n] = named(list, count, get, name);
+        return step(static_cast<int>(n), [first = first](int i) { return first[i].second; }, name, soFar);
+    }
+
+    // A wide list by name, in list order, so that a scene of many references into it does not scan
+    // all of it for each; made anew when the list changed in length.
     static constexpr int kIndexedChildren = 16;
     using NamedChild = std::pair<std::string, Object*>;
     struct ChildIndex {
         int count = -1;
         std::vector<NamedChild> byName;  // by name, then in child order: one block for all
     };
-    // The children of that name: the first and how many.
-    std::pair<const NamedChild*, size_t> childrenNamed(const Object& parent, const std::string& name) {
-        ChildIndex& index = childIndex_[&parent];
-        if (index.count != parent.childCount()) {
-            index.count = parent.childCount();
+    // The objects of that name: the first and how many.
+    template <class Get>
+    std::pair<const NamedChild*, size_t> named(const void* list, int count, Get get, const std::string& name) {
+        ChildIndex& index = childIndex_[list];
+        if (index.count != count) {
+            index.count = count;
             index.byName.clear();
-            index.byName.reserve(static_cast<size_t>(index.count));
-            for (int i = 0; i < index.count; ++i) index.byName.emplace_back(parent.child(i)->name(), parent.child(i));
+            index.byName.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) index.byName.emplace_back(get(i)->name(), get(i));
             std::stable_sort(index.byName.begin(), index.byName.end(),
                              [](const NamedChild& a, const NamedChild& b) { return a.first < b.first; });
         }
@@ -543,7 +548,7 @@ private:
         auto [lo, hi] = std::equal_range(index.byName.begin(), index.byName.end(), name, ByName{});
         return {index.byName.data() + (lo - index.byName.begin()), static_cast<size_t>(hi - lo)};
     }
-    std::unordered_map<const Object*, ChildIndex> childIndex_;
+    std::unordered_map<const void*, ChildIndex> childIndex_;  // by object, or &roots_
 
     Object* resolve(const std::string& text) {
         auto path = parseObjectPath(text);
@@ -555,8 +560,8 @@ private:
             if (it == templates_.end()) return nullptr;
             return walk(it->second, path->names, 1, "#" + first);
         }
-        Object* root = step(static_cast<int>(roots_.size()), [this](int i) { return roots_[static_cast<size_t>(i)]; },
-                            first, "/" + first);
+        Object* root = stepAmong(&roots_, static_cast<int>(roots_.size()), [this](int i) { return roots_[static_cast<size_t>(i)]; },
+                                 first, "/" + first);
         if (!root) {  // then the objects kept across loads
             auto& kept = e_.keptScene()->roots;
             for (auto& r : kept)

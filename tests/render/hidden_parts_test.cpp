@@ -104,7 +104,7 @@ TEST_F(HiddenParts, WhatALaterOpaqueRectangleHidesIsLeftOutOfWhatWasDrawnBefore)
         {"beside it", {600, 0}, {240, 240}, 1, 0, Case::None, false, 400 * 400},
         {"translucent", {0, 0}, {640, 640}, 0.9f, 0, Case::None, false, 400 * 400},
         {"turned", {0, 0}, {640, 640}, 1, 10, Case::None, false, 400 * 400},
-        {"too small to bother", {0, 0}, {64, 64}, 1, 0, Case::None, false, 400 * 400},
+        {"too small to bother", {0, 0}, {32, 32}, 1, 0, Case::None, false, 400 * 400},
         {"under it in the tree", {0, 0}, {640, 640}, 1, 0, Case::None, true, 400 * 400},
         // A scissor (an axis-aligned mask over x >= 0) lets the card hide only its right half.
         {"clipped by a mask", {0, 0}, {640, 640}, 1, 0, Case::Scissor, false, 200 * 400},

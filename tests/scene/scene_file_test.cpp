@@ -81,6 +81,13 @@ const std::string kWideAmbiguous = [] {
     return s + R"(,{"name":"B"}],"components":[{"type":"Probe","target":"/A/B"}]}]})";
 }();
 
+// Many roots (looked up by name too), two of them "B".
+const std::string kManyRootsAmbiguous = [] {
+    std::string s = R"({"objects":[{"name":"B"})";
+    for (int i = 0; i < 30; ++i) s += R"(,{"name":"R)" + std::to_string(i) + R"("})";
+    return s + R"(,{"name":"B"},{"name":"A","components":[{"type":"Probe","target":"/B"}]}]})";
+}();
+
 // Each file has exactly one fault.
 const FindingCase kFindingCases[] = {
     {"unknown class", R"({"objects":[{"name":"A","components":[{"type":"NoSuchThing"}]}]})", "unknown-type", "/A", "NoSuchThing"},
@@ -108,6 +115,7 @@ const FindingCase kFindingCases[] = {
     {"unknown template reference", R"({"objects":[{"name":"A","components":[{"type":"Probe","itemTemplate":"#Nope"}]}]})", "broken-reference", "/A", "Probe.itemTemplate"},
     {"ambiguous path", R"({"objects":[{"name":"A","children":[{"name":"B"},{"name":"B"}],"components":[{"type":"Probe","target":"/A/B"}]}]})", "duplicate-path", "/A", "Probe.target"},
     {"ambiguous path among many children", kWideAmbiguous.c_str(), "duplicate-path", "/A", "Probe.target"},
+    {"ambiguous path among many roots", kManyRootsAmbiguous.c_str(), "duplicate-path", "/A", "Probe.target"},
     {"ambiguous root", R"({"objects":[{"name":"A","components":[{"type":"Probe","target":"/A"}]},{"name":"A"}]})", "duplicate-path", "/A", "Probe.target"},
     {"binding to no operation", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Jump"}]}]}]})", "bad-binding", "/A", "Button.onClick"},
     {"binding argument of the wrong kind", R"({"objects":[{"name":"A","components":[{"type":"Probe"},{"type":"Button","onClick":[{"target":"/A.Probe","op":"Add","arg":"five"}]}]}]})", "bad-binding", "/A", "Button.onClick"},
@@ -271,6 +279,24 @@ TEST_F(SceneFileTest, ReferencesIntoAnObjectOfManyChildrenFindEachByName) {
     EXPECT_EQ(p->panels[1].get(), at("/Wide")->child(39));
     std::string missing = scene;
     missing.replace(missing.find("/Wide/C37"), 9, "/Wide/C40");
+    auto bad = load(missing);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0].kind, "broken-reference");
+}
+
+TEST_F(SceneFileTest, ReferencesAmongManyRootsFindEachByName) {
+    std::string scene = R"({"objects":[)";
+    for (int i = 0; i < 40; ++i) scene += R"({"name":"R)" + std::to_string(i) + R"("},)";
+    scene += R"({"name":"A","components":[{"type":"Probe","target":"/R37","panels":["/R0","/A"]}]}]})";
+    auto f = load(scene);
+    ASSERT_TRUE(f.empty()) << describe(f[0]);
+    auto* p = comp<Probe>("/A");
+    EXPECT_EQ(p->target.get(), at("/R37"));
+    ASSERT_EQ(p->panels.size(), 2u);
+    EXPECT_EQ(p->panels[0].get(), at("/R0"));
+    EXPECT_EQ(p->panels[1].get(), at("/A"));
+    std::string missing = scene;
+    missing.replace(missing.find("/R37"), 4, "/R40");
     auto bad = load(missing);
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_EQ(bad[0].kind, "broken-reference");

@@ -30,9 +30,14 @@ const sha256 = (file) => crypto.createHash("sha256").update(fs.readFileSync(file
 function fixture() {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "jellylive-delta-"));
   const build = path.join(tmp, "out"), site = path.join(tmp, "site");
-  fs.cpSync(out, build, { recursive: true });
   const makeSite = () => execFileSync("/usr/bin/python3", [path.join(repo, "web/make-site"), build, site], { stdio: "ignore" });
-  makeSite();
+  try {
+    fs.cpSync(out, build, { recursive: true });
+    makeSite();
+  } catch (e) {
+    fs.rmSync(tmp, { recursive: true, force: true });
+    throw e;
+  }
   const wasm = () => path.join(site, h.siteName("jellylive.wasm", site));
   return {
     tmp, build, site, wasm,
@@ -53,9 +58,10 @@ function fixture() {
 test("the server sends the delta only for a dictionary it has one from, and the delta builds the new file", async (t) => {
   if (!fs.existsSync(path.join(out, "jellylive.wasm"))) return t.skip("no build output in " + out);
   const f = fixture();
-  const { old, delta } = f.rebuild("second");
-  const server = await projectServer(f.site);
+  let server;
   try {
+    const { old, delta } = f.rebuild("second");
+    server = await projectServer(f.site);
     assert.ok(fs.existsSync(delta), "make-site wrote no delta from the older build");
     const rel = path.relative(f.site, f.wasm());
     const newBytes = fs.readFileSync(f.wasm());
@@ -88,7 +94,7 @@ test("the server sends the delta only for a dictionary it has one from, and the 
     assert.strictEqual(page.headers["use-as-dictionary"], undefined);
     assert.ok(!fs.readFileSync(path.join(f.site, "sw.js"), "utf8").includes(".dcz"), "the offline worker lists a delta");
   } finally {
-    server.close();
+    if (server) server.close();
     f.remove();
   }
 });
@@ -113,9 +119,10 @@ test("an update of the game's code downloads a delta, and a broken or unusable o
   if (env.skip) return t.skip(env.skip);
   if (!fs.existsSync(path.join(out, "jellylive.wasm"))) return t.skip("no build output in " + out);
   const f = fixture();
-  const server = await projectServer(f.site);
-  const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  let server, context;
   try {
+    server = await projectServer(f.site);
+    context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
     let page = await h.openGame(context, server.url, query);
     await h.offlineReady(page);
     const firstVisit = server.bytes(0, await server.settle());
@@ -168,8 +175,8 @@ test("an update of the game's code downloads a delta, and a broken or unusable o
       await fresh.close();
     }
   } finally {
-    await context.close();
-    server.close();
+    if (context) await context.close();
+    if (server) server.close();
     f.remove();
   }
 });
