@@ -26,7 +26,8 @@ function firstFrameFiles() {
 function siteFiles(dir = site, prefix = "") {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/")
-      : /[.](br|gz)$/.test(e.name) ? [] : [prefix + e.name]);  // the compressed twins are the same files
+      // the compressed twins and the deltas from older builds are other encodings of the same files
+      : /[.](br|gz|dcz)$/.test(e.name) ? [] : [prefix + e.name]);
 }
 
 function sizes(files = firstFrameFiles()) {
