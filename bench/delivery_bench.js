@@ -259,6 +259,18 @@ function sceneLine(build) {
     return;
   }
   const server = await projectServer(site);
+  // JL_DELIVERY_ONLY=live: the live stream's frame rate alone.
+  if (process.env.JL_DELIVERY_ONLY === "live") {
+    const browser = await h.launch();
+    try {
+      result.live = await liveStreamFps(browser, server.url);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+    console.log(JSON.stringify(result));
+    return;
+  }
   try {
     result.lighthouse = await lighthouseRuns(server.url + "index.html");
     const browser = await h.launch();
